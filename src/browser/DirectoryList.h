@@ -1,0 +1,31 @@
+// The sorted list of drives, subdirectories and matching files.
+#pragma once
+
+#include <string_view>
+
+#include "platform/ShortText.h"
+
+struct FileEntry {
+  ShortText<12> Name;
+  FileEntry* Next = nullptr;
+  FileEntry* Prev = nullptr;
+  ShortText<20>* Description = nullptr;
+  ShortText<35>* ExtendedDescription = nullptr;
+};
+
+struct ListWindowRecord {
+  FileEntry* Top = nullptr;
+  FileEntry* Selected = nullptr;
+  FileEntry* Bottom = nullptr;
+};
+
+extern FileEntry* DirectoryList;  // the head sentinel
+extern ListWindowRecord ListWindow;
+
+constexpr std::string_view HeadName = "            ";  // 12 blanks
+constexpr std::string_view TailName = "~~~~~~~~~~~~";
+
+void BuildDirectoryList();
+void FreeDirectoryList();
+void InsertEntry(std::string_view name);
+FileEntry* FindInsertPosition(std::string_view name);

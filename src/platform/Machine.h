@@ -1,0 +1,140 @@
+// The virtual PC: one Machine owns every device. The program reaches it only
+// through platform/Platform.h, which acts on the machine that is running.
+// The launcher, the front ends and the tests use this header.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace pc {
+
+class Machine;
+
+// Ends a run: thrown by DosExit and RunTimeError, caught by Machine::Run.
+struct ProgramEnd {
+  int ExitCode = 0;
+  std::string Message;  // empty for a normal end; else "Runtime error N" and what failed
+};
+
+struct MachineConfig {
+  // Drive letter to host directory. C: is "/" unless given here.
+  std::vector<std::pair<char, std::string>> Mounts;
+  // Host directory the program starts in; empty means the process's current one.
+  // It must lie inside a drive.
+  std::string StartDirectory;
+  // Key script (tokens of DESIGN.md), empty for none.
+  std::string Keys;
+  bool RealClock = false;
+  std::size_t HeapBytes = 256u << 20;
+  // Host PATH for the DOS environment; empty means the process's PATH.
+  std::string HostPath;
+  bool HostPathSet = false;  // use HostPath even when empty
+  // Stop with exit code 125 when the script is used up and the program waits
+  // for a key (headless runs).
+  bool StopWhenScriptEnds = true;
+  // The command shown at the DOS prompt on the boot screen.
+  std::string Command = "KESTREL";
+};
+
+// Optional observer for tests and tools. All callbacks run on the machine thread.
+class Probe {
+ public:
+  virtual ~Probe() = default;
+  virtual void OnPortWrite(uint16_t /*port*/, uint8_t /*value*/) {}
+  virtual void OnPortRead(uint16_t /*port*/, uint8_t /*value*/) {}
+  virtual void OnIdle() {}
+  virtual void OnRetraceStart() {}  // a new frame; after the front end was shown it
+  virtual void OnTimerTick() {}
+  virtual void OnKeyRead(uint8_t /*code*/) {}
+  virtual void OnInt10(uint16_t /*ax*/) {}
+};
+
+// A front end shows frames and feeds the keyboard.
+class FrontEnd {
+ public:
+  virtual ~FrontEnd() = default;
+  virtual void Start(Machine&) {}
+  // At each vertical retrace with a picture to show.
+  virtual void Present(Machine&) {}
+  // Take pending host input now without blocking; called from Idle and, at a
+  // bounded rate, from KeyWaiting.
+  virtual void PollInput(Machine&) {}
+  // Real clock: sleep until the host monotonic time (ns) reaches deadline,
+  // taking input as it comes. Return early only if input arrived.
+  virtual void WaitUntil(Machine&, int64_t /*deadlineNs*/) {}
+  // The program has ended: restore the terminal, close the window.
+  virtual void Stop(Machine&, const ProgramEnd&) {}
+};
+
+class Machine {
+ public:
+  explicit Machine(MachineConfig config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = headless
+  void SetProbe(Probe* probe);           // not owned
+
+  // Boots (DOS prompt screen, cursor on the next row, 80x25 text), runs the
+  // program with this machine current, returns its exit code. A run-time
+  // error's message is in LastEnd().
+  int Run(void (*program)());
+  const ProgramEnd& LastEnd() const;
+
+  // Boot without running a program: for tests that call platform services
+  // directly. The machine stays current until it is destroyed.
+  void Boot();
+
+  // ---- time
+  int64_t Now() const;        // machine time in ns since boot
+  uint64_t Frames() const;    // vertical retraces since boot
+  uint32_t BiosTicks() const; // the BIOS tick count at 0040:006C
+
+  // ---- keyboard: what a front end or a test types
+  void PushKey(uint8_t character, uint8_t scanCode);
+  void PushExtendedKey(uint8_t scanCode) { PushKey(0, scanCode); }
+  bool KeyBufferEmpty() const;
+  // A window closed or the terminal hung up: the front end asks to quit.
+  void RequestQuit();
+
+  // ---- what the monitor shows
+  DisplayState Display() const;
+  bool InGraphicsMode() const;
+  uint8_t* TextMemory();  // 32 KiB at B800h (B000h in mode 7)
+  const uint8_t* Dac() const;  // 768 bytes
+  const uint8_t* Plane(int plane) const;  // 65536 bytes
+  uint8_t Sequencer(uint8_t index) const;
+  uint8_t Crtc(uint8_t index) const;
+  uint8_t AttributeRegister(uint8_t index) const;
+  uint8_t GraphicsRegister(uint8_t index) const;
+  uint8_t MiscOutput() const;
+  bool InterruptsEnabled() const;
+  void* InterruptVector(uint8_t number) const;
+
+  // ---- heap and DOS
+  std::size_t HeapUsed() const;
+  std::size_t HeapBudget() const;
+  // Host path of a DOS path ("C:\ART\X.ANS"), empty when none.
+  std::string HostPathOf(const std::string& dosPath) const;
+  std::string CurrentDosDirectory() const;
+
+  const MachineConfig& Config() const;
+
+  // The machine that runs now (platform services act on it).
+  static Machine& Current();
+
+  struct Impl;
+  Impl& Internals() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace pc

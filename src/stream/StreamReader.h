@@ -1,0 +1,36 @@
+// The viewed file, handed out byte by byte from 64512-byte blocks, with the
+// modem-speed pacing and the wait for one timer tick.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "platform/Platform.h"
+#include "platform/ShortText.h"
+
+constexpr uint16_t BlockSize = 64512;  // 0FC00h
+
+struct StreamReader {
+  ShortText<12> FileName;
+  FileHandle File = 0;
+  uint8_t* Buffer = nullptr;
+  uint16_t BlockPosition = 0;
+  int32_t Consumed = 0;
+  int32_t FileSize = 0;
+  uint16_t PacingCounter = 0;
+  uint16_t PacingThreshold = 0;
+  bool StopRequested = false;
+  uint16_t Bps = 0;
+  uint8_t Model = 0;  // 0 Viewer, 1 Reader
+};
+
+// One tick of the system timer has passed since the tick wait began.
+extern volatile uint8_t TickFlag;
+
+// Sets Bps, Model and PacingThreshold, opens the file and reads the first block.
+void OpenStream(StreamReader& reader, std::string_view name, uint16_t bps, uint8_t model);
+uint8_t NextByte(StreamReader& reader);
+bool AllConsumed(const StreamReader& reader);
+void PaceStep(StreamReader& reader);
+void CloseStream(StreamReader& reader);
+void WaitTick();

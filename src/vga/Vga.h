@@ -1,0 +1,45 @@
+// Unchained 256-colour VGA modes with virtual pages, drawing primitives, DAC
+// entries and the display window.
+#pragma once
+
+#include <cstdint>
+
+struct CrtcList;
+
+struct ModeDescriptor {
+  uint8_t MiscOutput;
+  uint8_t MaxPages;
+  uint16_t VisibleWidth;
+  uint16_t VisibleHeight;
+  uint16_t MaxVirtualWidth;
+  uint16_t MaxVirtualHeight;
+  const CrtcList* const* Lists;  // ended by nullptr
+};
+
+struct VgaStateRecord {
+  uint16_t LineBytes = 0;
+  uint16_t VirtualHeight = 0;
+  uint16_t PageCount = 0;
+  uint16_t PageStart[4] = {};
+  uint32_t PageSize = 0;
+  uint16_t DisplayPage = 0;
+  uint16_t DrawPage = 0;
+  uint16_t DrawAddress = 0;  // offset in segment A000h
+  uint16_t WindowOffset = 0;
+  uint16_t MaxWindowX = 0;
+  uint16_t MaxWindowY = 0;
+  const uint8_t* FontLow = nullptr;
+  const uint8_t* FontHigh = nullptr;
+};
+
+extern VgaStateRecord VgaState;
+extern const ModeDescriptor ModeDescriptors[8];
+
+bool SetUnchainedMode(uint16_t mode, uint16_t width, uint16_t height, uint16_t pages);
+bool SetUnchainedModeDefault(uint16_t mode);
+void ClearPage(uint16_t colour);
+void PlotPoint(uint16_t x, uint16_t y, uint16_t colour);
+void FillBlock(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t colour);
+void DrawLine(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t colour);
+void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue);
+void SetDisplayWindow(uint16_t page, uint16_t x, uint16_t y);
