@@ -1,0 +1,25 @@
+// The monitor: turns what the VGA shows into pixels, as a VGA on a 4:3
+// screen would: 720x400 for the text modes, the mode's own size for graphics.
+#pragma once
+
+#include <string>
+
+#include "platform/Display.h"
+
+namespace pc {
+
+class Machine;
+
+Picture ComposePicture(const DisplayState& display);
+
+// The ROM fonts: 256 glyphs, 16 or 8 bytes each, bit 7 the left dot.
+const uint8_t* RomFont8x16();
+const uint8_t* RomFont8x8();
+
+// Writes a picture as PNG; false when the file cannot be written.
+bool WritePng(const std::string& path, const Picture& picture);
+
+// What png: in a key script does: the picture on the monitor now.
+bool CapturePng(Machine& machine, const std::string& path);
+
+}  // namespace pc
