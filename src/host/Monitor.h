@@ -12,10 +12,6 @@ class Machine;
 
 Picture ComposePicture(const DisplayState& display);
 
-// The ROM fonts: 256 glyphs, 16 or 8 bytes each, bit 7 the left dot.
-const uint8_t* RomFont8x16();
-const uint8_t* RomFont8x8();
-
 // Writes a picture as PNG; false when the file cannot be written.
 bool WritePng(const std::string& path, const Picture& picture);
 

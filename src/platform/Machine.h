@@ -81,6 +81,8 @@ class Machine {
 
   void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = headless
   void SetProbe(Probe* probe);           // not owned
+  // What png:PATH in a key script does (the host's monitor); false on failure.
+  void SetPngCapture(std::function<bool(Machine&, const std::string& path)> capture);
 
   // Boots (DOS prompt screen, cursor on the next row, 80x25 text), runs the
   // program with this machine current, returns its exit code. A run-time
