@@ -24,14 +24,27 @@ class AnsiTarget {
 
   // The six operations; each keeps Cursor.CurrentRow and the target's own
   // position data in step.
-  virtual void PutCell(uint8_t column, uint8_t character) = 0;
+  virtual void PutCell(uint8_t column, uint8_t character) = 0;  // column 1-80 only
   virtual bool RowUp() = 0;
   virtual bool RowDown() = 0;
   virtual void RowToTop() = 0;
+  // Must leave Cursor.CurrentRow on a row of the new window (its old row may
+  // be gone); the interpreter then calls RowToTop and homes the cursor.
   virtual void ClearScreen() = 0;
   virtual void NewLine() = 0;  // the target's line-end rule; the interpreter sets Column := 1 first
 };
 
+// ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
+// to PC colour numbers.
+constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr uint8_t MaxParameters = 5;
+constexpr uint8_t MaxDigits = 255;
+
 void RunLoadingLoop(AnsiTarget& target, StreamReader& reader);
-void DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b);
-void InterpretSequence(AnsiTarget& target, StreamReader& reader);
+// Handles one byte, taking more through NextByte for an escape sequence.
+// Returns the last byte taken: the one given, a sequence's final byte, or
+// the byte that followed a lone ESC.
+uint8_t DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b);
+// Called after ESC [; returns the sequence's final byte.
+uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader);
