@@ -1,7 +1,68 @@
-// The miniature viewer in the unchained 256-colour modes.
+// The miniature viewer in the unchained 256-colour modes: every text cell a
+// block of 1x1 to 2x4 pixels, the page twice the screen height with every row
+// drawn in both halves, scrolling by the hardware display start.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "gfxview/CellRows.h"
+#include "stream/Interpreter.h"
+#include "stream/StreamReader.h"
+
+// Shows the file until Esc or Enter; returns in the text mode it was called
+// in, bit 7 applied, the cursor hidden and the palette at full red.
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model);
+
+// The escape-sequence interpreter's target while the file is read.
+class GraphicsTarget final : public AnsiTarget {
+ public:
+  void PutCell(uint8_t column, uint8_t character) override;
+  bool RowUp() override;
+  bool RowDown() override;
+  void RowToTop() override;
+  void ClearScreen() override;
+  void NewLine() override;
+};
+
+// The viewer's state for one call.
+struct GraphicsViewerRecord {
+  CellRowList Rows;
+  GraphicsTarget Target;  // the cursor state; Target.Cursor.CurrentRow is a CellRow
+  StreamReader Reader;
+  uint8_t ModeIndex = 0;
+  uint8_t CellSize = 0;
+  uint8_t Model = 0;
+  uint8_t CellWidth = 1;
+  uint8_t CellHeight = 1;
+  uint16_t ScreenWidth = 320;
+  uint16_t VisibleHeight = 200;  // a whole number of cell rows
+  uint16_t PageHeight = 400;
+  uint16_t RowsPerScreen = 200;
+  int16_t LeftMargin = 0;
+  // The two page lines of the current row while reading, of WindowBottom
+  // while scrolling; MirrorY = DrawY - VisibleHeight.
+  int16_t DrawY = 0;
+  int16_t MirrorY = 0;
+  uint16_t SavedTextMode = 0;
+};
+
+extern GraphicsViewerRecord GraphicsViewer;
+
+// The phases of ViewGraphics, for tests and benchmarks.
+// Start steps up to the opening of the file; false (and nothing done) for a
+// mode or cell size outside the viewer's tables.
+bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model);
+// After reading: the window becomes the last screenful (the Reader model
+// then shows the start of the picture).
+void PlaceGraphicsWindow();
+void RunGraphicsKeyLoop();
+void EndGraphicsView();
+
+void ScrollDownOneRow();
+void ScrollUpOneRow();
+void RedrawWindow();
+// The row at line y and, when it is in the lower half, again at y - VisibleHeight.
+void DrawCellRow(const CellRow& row, int16_t y);
+// x of the left edge of column c (1-80).
+uint16_t ColumnX(int column);

@@ -1,10 +1,24 @@
 // Unchained 256-colour VGA modes with virtual pages, drawing primitives, DAC
 // entries and the display window.
+//
+// Left out, as nothing uses them: reading a pixel, reading DAC entries and
+// DAC block transfers, selecting the drawing or displayed page, the text
+// drawing from the ROM shapes, bitmap copies and page copies through the
+// latches. The font addresses are still taken at the mode set.
 #pragma once
 
 #include <cstdint>
 
-struct CrtcList;
+// One CRTC register write: the index in the low byte, the value in the high.
+struct CrtcPair {
+  uint8_t Index;
+  uint8_t Value;
+};
+
+// Pairs ended by (0, 0).
+struct CrtcList {
+  CrtcPair Pairs[8];
+};
 
 struct ModeDescriptor {
   uint8_t MiscOutput;
@@ -34,6 +48,16 @@ struct VgaStateRecord {
 
 extern VgaStateRecord VgaState;
 extern const ModeDescriptor ModeDescriptors[8];
+
+// Horizontal timing, vertical timing, and line doubling on or off.
+extern const CrtcList H320, H360, V400, V480, Double, Single;
+
+// Map Mask values for a partial 4-pixel column, by x mod 4.
+extern const uint8_t LeftEdgeMask[4];   // from x to the end of its column
+extern const uint8_t RightEdgeMask[4];  // from the start of the column to x
+
+// Back to the state before the first mode set (at the start of a run).
+void ResetVgaState();
 
 bool SetUnchainedMode(uint16_t mode, uint16_t width, uint16_t height, uint16_t pages);
 bool SetUnchainedModeDefault(uint16_t mode);

@@ -1,0 +1,36 @@
+// The graphics viewer's picture: a doubly linked list of 80-cell rows, each
+// cell keeping its character and its two colours apart.
+#pragma once
+
+#include <cstdint>
+
+struct CellEntry {
+  uint8_t Character;
+  uint8_t Foreground;
+  uint8_t Background;
+};
+
+constexpr int CellColumns = 80;
+// The span of rows the escape-sequence interpreter may address.
+constexpr int CellWindowRows = 50;
+
+struct CellRow {
+  CellEntry Cells[CellColumns];  // columns 1-80 at 0-79
+  CellRow* Next;
+  CellRow* Prev;
+};
+
+struct CellRowList {
+  CellRow* Head = nullptr;
+  CellRow* WindowTop = nullptr;
+  CellRow* WindowBottom = nullptr;
+};
+
+// 50 fresh rows (space, black on black); Head and WindowTop the first,
+// WindowBottom the last. An exhausted heap is run-time error 203.
+void CreateCellRows(CellRowList& list);
+// A fresh row after the tail; the window moves down one row and the new row
+// is WindowBottom. Returns it: it becomes the viewer's current row.
+CellRow* AppendCellRow(CellRowList& list);
+// Every row back to the heap, from the head; the list is empty afterwards.
+void FreeCellRows(CellRowList& list);

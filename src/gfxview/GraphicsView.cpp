@@ -1,0 +1,315 @@
+#include "gfxview/GraphicsView.h"
+
+#include "cells/Blend.h"
+#include "cells/CellRenderer.h"
+#include "platform/Platform.h"
+#include "shell/Palette.h"
+#include "shell/Shell.h"
+#include "vga/Vga.h"
+
+GraphicsViewerRecord GraphicsViewer;
+
+namespace {
+
+struct ScreenSize {
+  uint8_t ModeIndex;
+  uint16_t ScreenWidth;
+  uint16_t VisibleHeight;       // for cell heights 1, 2 and 4
+  uint16_t VisibleHeightThree;  // a whole number of 3-line rows
+};
+
+constexpr ScreenSize ScreenSizes[] = {
+    {0, 320, 200, 201}, {1, 320, 400, 402}, {2, 360, 200, 201}, {4, 320, 240, 240}, {6, 360, 240, 240},
+};
+
+constexpr uint8_t KeyEnter = 13, KeyEsc = 27;
+constexpr uint8_t KeyHome = 71, KeyUp = 72, KeyPgUp = 73, KeyEnd = 79, KeyDown = 80, KeyPgDn = 81;
+constexpr int PageStepRows = 50;
+
+GraphicsViewerRecord& V = GraphicsViewer;
+
+CellRow* CurrentRow() { return const_cast<CellRow*>(static_cast<const CellRow*>(V.Target.Cursor.CurrentRow)); }
+void SetCurrentRow(CellRow* row) { V.Target.Cursor.CurrentRow = row; }
+
+void MoveLines(int delta) {
+  V.DrawY = int16_t(V.DrawY + delta);
+  V.MirrorY = int16_t(V.MirrorY + delta);
+}
+
+void ResetLines() {
+  V.DrawY = 0;
+  V.MirrorY = int16_t(-V.VisibleHeight);
+}
+
+bool RowFits(int y) { return y >= 0 && y + V.CellHeight <= V.PageHeight; }
+
+// The 80 cells of one row and one pixel column to their right, in black.
+void ClearBand(int y) {
+  if (!RowFits(y)) return;
+  const uint16_t left = ColumnX(1);
+  FillBlock(left, uint16_t(y), uint16_t(left + CellColumns * V.CellWidth), uint16_t(y + V.CellHeight - 1), 0);
+}
+
+void DrawOneCell(const CellEntry& cell, uint16_t x, int y) {
+  DrawCell(V.CellSize, x, uint16_t(y), cell.Character, cell.Foreground, cell.Background);
+}
+
+// Called after each appended row in the Viewer model: the display start
+// follows the new bottom row, jumping back by a screen at the end of the page.
+void FollowNewRow() {
+  if (V.MirrorY == int16_t(V.VisibleHeight)) {
+    V.DrawY = int16_t(V.VisibleHeight);
+    V.MirrorY = 0;
+  }
+  if (V.MirrorY >= 0) {
+    SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
+    ClearBand(V.MirrorY);
+  }
+  ClearBand(V.DrawY);
+}
+
+// Reading leaves the lines at the cursor's row, which may lie above the last
+// row; the scroll steps work from the last row's lines.
+void AlignLinesWithWindowBottom() {
+  int rowsBelow = 0;
+  for (const CellRow* row = CurrentRow(); row != nullptr && row != V.Rows.WindowBottom; row = row->Next) ++rowsBelow;
+  MoveLines(rowsBelow * V.CellHeight);
+}
+
+}  // namespace
+
+uint16_t ColumnX(int column) { return uint16_t(V.CellWidth * column + V.LeftMargin); }
+
+void DrawCellRow(const CellRow& row, int16_t y) {
+  const int mirror = y - V.VisibleHeight;
+  const bool first = RowFits(y), second = mirror >= 0 && RowFits(mirror);
+  for (int c = 1; c <= CellColumns; ++c) {
+    const uint16_t x = ColumnX(c);
+    if (first) DrawOneCell(row.Cells[c - 1], x, y);
+    if (second) DrawOneCell(row.Cells[c - 1], x, mirror);
+  }
+}
+
+// ---------------------------------------------------------------- target
+
+void GraphicsTarget::PutCell(uint8_t column, uint8_t character) {
+  CellEntry& cell = CurrentRow()->Cells[column - 1];
+  cell = {character, Cursor.Foreground, Cursor.Background};
+  if (V.Model != ModelViewer) return;
+  const uint16_t x = ColumnX(column);
+  DrawOneCell(cell, x, V.DrawY);
+  // The row's copy in the other half as well, so that both halves stay the
+  // same picture for scrolling even where the cursor went back up.
+  const int other = V.MirrorY >= 0 ? V.MirrorY : V.DrawY + V.VisibleHeight;
+  if (RowFits(other)) DrawOneCell(cell, x, other);
+}
+
+bool GraphicsTarget::RowUp() {
+  CellRow* row = CurrentRow();
+  if (row == V.Rows.WindowTop) return false;
+  SetCurrentRow(row->Prev);
+  MoveLines(-V.CellHeight);
+  return true;
+}
+
+bool GraphicsTarget::RowDown() {
+  CellRow* row = CurrentRow();
+  if (row == V.Rows.WindowBottom) return false;
+  SetCurrentRow(row->Next);
+  MoveLines(V.CellHeight);
+  return true;
+}
+
+void GraphicsTarget::RowToTop() {
+  while (CurrentRow() != V.Rows.WindowTop) {
+    MoveLines(-V.CellHeight);
+    SetCurrentRow(CurrentRow()->Prev);
+  }
+}
+
+void GraphicsTarget::ClearScreen() {
+  Cursor.Foreground = 7;
+  Cursor.Background = 0;
+  FreeCellRows(V.Rows);
+  CreateCellRows(V.Rows);
+  SetCurrentRow(V.Rows.WindowTop);
+  ClearPage(0);
+  SetDisplayWindow(0, 0, 0);
+  ResetBlendPalette();
+  WriteDac(WorkingPalette);
+  V.LeftMargin = int16_t(((V.ScreenWidth - CellColumns * V.CellWidth) >> 1) - V.CellWidth);
+  ResetLines();
+}
+
+void GraphicsTarget::NewLine() {
+  Cursor.Column = 1;
+  MoveLines(V.CellHeight);
+  if (CurrentRow() == V.Rows.WindowBottom) {
+    SetCurrentRow(AppendCellRow(V.Rows));
+    if (V.Model == ModelViewer) FollowNewRow();
+  } else {
+    SetCurrentRow(CurrentRow()->Next);
+  }
+}
+
+// ---------------------------------------------------------------- phases
+
+bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
+  const ScreenSize* size = nullptr;
+  for (const ScreenSize& s : ScreenSizes)
+    if (s.ModeIndex == modeIndex) size = &s;
+  if (size == nullptr || cellSize >= CellSizeCount) return false;
+
+  // The text mode the viewer was called in; after the mode set the BIOS
+  // would report the graphics mode.
+  V.SavedTextMode = GetTextMode();
+  V.ModeIndex = modeIndex;
+  V.CellSize = cellSize;
+  V.Model = model;
+  V.CellWidth = CellWidths[cellSize];
+  V.CellHeight = CellHeights[cellSize];
+  V.ScreenWidth = size->ScreenWidth;
+  V.VisibleHeight = V.CellHeight == 3 ? size->VisibleHeightThree : size->VisibleHeight;
+  V.PageHeight = uint16_t(2 * V.VisibleHeight);
+  V.RowsPerScreen = uint16_t(V.VisibleHeight / V.CellHeight);
+
+  // Every combination of the two tables lies within the mode's limits.
+  SetUnchainedMode(modeIndex, V.ScreenWidth, V.PageHeight, 1);
+
+  CursorState& c = V.Target.Cursor;
+  c = CursorState{};
+  V.Target.BrightBackgrounds = Settings.BackgroundIntensity;
+  c.Foreground = 7;
+  c.Background = 0;
+  ClearPage(0);
+  ResetBlendPalette();
+  WriteDac(WorkingPalette);
+  V.Rows = CellRowList{};
+  CreateCellRows(V.Rows);
+  c.Column = 1;
+  c.SavedColumn = 1;
+  c.CurrentRow = V.Rows.WindowTop;
+  c.SavedRow = V.Rows.WindowTop;
+  V.LeftMargin = int16_t(((V.ScreenWidth - CellColumns * V.CellWidth) >> 1) - V.CellWidth);
+  ResetLines();
+  return true;
+}
+
+void PlaceGraphicsWindow() {
+  CellRowList& list = V.Rows;
+  list.WindowTop = list.WindowBottom;
+  for (int n = 2; n <= V.RowsPerScreen && list.WindowTop->Prev != nullptr; ++n) list.WindowTop = list.WindowTop->Prev;
+  if (V.Model == ModelReader) {
+    while (list.WindowTop->Prev != nullptr) {
+      list.WindowTop = list.WindowTop->Prev;
+      list.WindowBottom = list.WindowBottom->Prev;
+    }
+    RedrawWindow();
+  } else {
+    AlignLinesWithWindowBottom();
+  }
+}
+
+void ScrollDownOneRow() {
+  MoveLines(V.CellHeight);
+  if (V.MirrorY == int16_t(V.VisibleHeight)) {
+    V.DrawY = int16_t(V.VisibleHeight);
+    V.MirrorY = 0;
+  }
+  SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
+  ClearBand(V.MirrorY);
+  ClearBand(V.DrawY);
+  V.Rows.WindowTop = V.Rows.WindowTop->Next;
+  V.Rows.WindowBottom = V.Rows.WindowBottom->Next;
+  DrawCellRow(*V.Rows.WindowBottom, V.DrawY);
+}
+
+void ScrollUpOneRow() {
+  MoveLines(-V.CellHeight);
+  if (V.MirrorY < -V.CellHeight) {
+    V.MirrorY = int16_t(V.VisibleHeight - 2 * V.CellHeight);
+    V.DrawY = int16_t(V.MirrorY + V.VisibleHeight);
+  }
+  SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
+  ClearBand(V.MirrorY + V.CellHeight);
+  ClearBand(V.DrawY + V.CellHeight);
+  V.Rows.WindowTop = V.Rows.WindowTop->Prev;
+  V.Rows.WindowBottom = V.Rows.WindowBottom->Prev;
+  DrawCellRow(*V.Rows.WindowTop, int16_t(V.DrawY + V.CellHeight));
+}
+
+void RedrawWindow() {
+  ClearPage(0);
+  SetDisplayWindow(0, 0, 0);
+  V.DrawY = int16_t(V.VisibleHeight);
+  V.MirrorY = 0;
+  for (const CellRow* row = V.Rows.WindowTop;; row = row->Next) {
+    DrawCellRow(*row, V.DrawY);
+    MoveLines(V.CellHeight);
+    if (row == V.Rows.WindowBottom) break;
+  }
+  MoveLines(-V.CellHeight);
+}
+
+void RunGraphicsKeyLoop() {
+  CellRowList& list = V.Rows;
+  for (;;) {
+    while (!KeyWaiting()) Idle();
+    uint8_t key = ReadKey();
+    if (key == 0 || key == 0xE0) key = ReadKey();
+    switch (key) {
+      case KeyDown:
+        if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
+        break;
+      case KeyUp:
+        if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
+        break;
+      case KeyPgDn:
+        for (int i = 0; i < PageStepRows; ++i)
+          if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
+        break;
+      case KeyPgUp:
+        for (int i = 0; i < PageStepRows; ++i)
+          if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
+        break;
+      case KeyEnd:
+        while (list.WindowBottom->Next != nullptr) {
+          list.WindowTop = list.WindowTop->Next;
+          list.WindowBottom = list.WindowBottom->Next;
+        }
+        RedrawWindow();
+        break;
+      case KeyHome:
+        while (list.WindowTop->Prev != nullptr) {
+          list.WindowTop = list.WindowTop->Prev;
+          list.WindowBottom = list.WindowBottom->Prev;
+        }
+        RedrawWindow();
+        break;
+      case KeyEsc:
+      case KeyEnter:
+        return;
+      default:
+        break;
+    }
+  }
+}
+
+void EndGraphicsView() {
+  FadeToRed();
+  FreeCellRows(V.Rows);
+  SetTextMode(V.SavedTextMode);
+  ApplyBit7(Settings.BackgroundIntensity);
+  HideCursor();
+}
+
+void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
+  if (!StartGraphicsView(modeIndex, cellSize, model)) return;
+  V.Reader = StreamReader{};
+  OpenStream(V.Reader, fileName, bps, model);
+  RunLoadingLoop(V.Target, V.Reader);
+  CloseStream(V.Reader);
+  PlaceGraphicsWindow();
+  RunGraphicsKeyLoop();
+  EndGraphicsView();
+}
