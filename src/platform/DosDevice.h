@@ -1,20 +1,145 @@
 // DOS over the host file system: drives as host directories, 8.3 names with
 // aliases, find first/next, current directories, files.
+//
+// Every operation answers with a DOS error code (0 = success) and never
+// prompts: a critical error is answered with "fail". The free functions of
+// platform/Platform.h turn file errors into run-time errors.
 #pragma once
 
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/Machine.h"
+#include "platform/Platform.h"
 
 namespace pc {
 
+// DOS error codes beyond those of Platform.h.
+constexpr uint8_t DosTooManyOpenFiles = 4;
+constexpr uint8_t DosAccessDenied = 5;
+constexpr uint8_t DosInvalidHandle = 6;
+constexpr uint8_t DosReadFault = 30;
+constexpr uint8_t DosReadPastEnd = 100;  // the run time's "disk read error"
+
+// A few words for a DOS error code, for run-time error reports.
+std::string DosErrorText(uint8_t code);
+
+// ---- names
+// The DOS names of the entries of one host directory, in the order given.
+// A name that upper-cases to a valid 8.3 name shows upper-cased; the rest, and
+// the later of names that clash once upper-cased, get "BASIS~N.EXT" aliases.
+// The result depends on the set of names only, never on their order.
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames);
+// Does a DOS name ("FOO.ANS", ".", "..") match a mask ("*.ANS", "F?O.*")?
+// The 8 and 3 fields are matched separately, case-blind, as DOS does.
+bool DosMaskMatches(std::string_view mask, std::string_view dosName);
+
 class DosDevice {
  public:
+  // Throws std::invalid_argument when a drive letter is not A-Z, or the start
+  // directory does not exist, lies in no drive or cannot be named in DOS.
   explicit DosDevice(const MachineConfig& config);
   ~DosDevice();
+  DosDevice(const DosDevice&) = delete;
+  DosDevice& operator=(const DosDevice&) = delete;
 
+  // Back to the state at power-on: files closed, searches ended, the start
+  // drive and directory current, every other drive at its root.
+  void Reset();
+
+  // Host path of an existing DOS file or directory; empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
-  std::string CurrentDirectory() const;  // "C:\ART"
+  // Current directory of the current drive, "C:\ART"; empty when not ready.
+  std::string CurrentDirectory() const;
+
+  // ---- directories (drive 0 = current, 1 = A:, ...)
+  uint8_t GetCurrentDirectory(uint8_t drive, std::string& path);
+  uint8_t ChangeDirectory(std::string_view path);
+  uint8_t FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
+  uint8_t FindNext(SearchRec& rec);
+  std::size_t ActiveSearches() const { return searches_.size(); }
+
+  // ---- environment
+  std::string GetEnv(std::string_view name) const;
+  std::string FileSearch(std::string_view name, std::string_view directories) const;
+
+  // ---- files (handles from 5 up)
+  uint8_t OpenText(std::string_view name, FileHandle& file);
+  uint8_t OpenFile(std::string_view name, FileHandle& file);
+  uint8_t TextEof(FileHandle file, bool& eof);
+  uint8_t TextRead(FileHandle file, std::size_t max, std::string& text);
+  uint8_t TextSkipLine(FileHandle file);
+  uint8_t FileSize(FileHandle file, uint32_t& size) const;
+  uint8_t BlockRead(FileHandle file, void* buffer, uint16_t count);
+  uint8_t Close(FileHandle file);
+  std::size_t OpenFiles() const { return files_.size(); }
+  // How a file is named in reports: the full DOS path ("C:\ART\X.ANS") when
+  // the name can be read as one, else the name as given.
+  std::string Describe(std::string_view name) const;
+  std::string NameOf(FileHandle file) const;
+
+ private:
+  struct Drive {
+    bool Mounted = false;
+    std::string Root;                  // canonical host directory
+    std::vector<std::string> Current;  // host names below Root
+  };
+  struct Entry {
+    std::string Host;
+    std::string Dos;
+    bool Directory = false;
+  };
+  struct Found {
+    std::string Name;
+    uint8_t Attr = 0;
+    uint32_t Time = 0;
+    uint32_t Size = 0;
+  };
+  struct Search {
+    std::vector<Found> Results;
+    std::size_t Next = 0;
+  };
+  struct File {
+    int Fd = -1;
+    std::string Name;  // DOS path, for reports
+    std::vector<char> Buffer;
+    std::size_t Pos = 0, Len = 0;
+  };
+  struct Path {
+    int Drive = 0;
+    bool Absolute = false;
+    std::vector<std::string> Parts;
+  };
+
+  bool Ready(int drive) const;
+  uint8_t Parse(std::string_view text, Path& path) const;
+  uint8_t List(int drive, const std::vector<std::string>& dir, std::vector<Entry>& entries) const;
+  uint8_t Walk(int drive, std::vector<std::string>& at, const std::vector<std::string>& parts) const;
+  bool DosPathOf(int drive, const std::vector<std::string>& at, std::string& dos) const;
+  std::vector<std::string> EffectiveCurrent(int drive) const;
+  uint8_t ResolveFile(std::string_view name, std::string& hostPath, int& drive) const;
+  std::string HostDir(int drive, const std::vector<std::string>& at) const;
+  uint8_t Open(std::string_view name, FileHandle& file);
+  File* FileOf(FileHandle file);
+  const File* FileOf(FileHandle file) const;
+  uint8_t Peek(File& file, int& c);
+  Found Describe(const std::string& hostPath, const std::string& name, uint8_t attr) const;
+  void FillRec(SearchRec& rec);
+
+  std::array<Drive, 26> drives_;
+  int current_ = 2;
+  int startDrive_ = 2;
+  std::vector<std::string> startDir_;
+  std::string hostPath_;
+  std::vector<unsigned> groups_;
+  std::map<uint32_t, Search> searches_;
+  uint32_t nextSearch_ = 1;
+  std::map<FileHandle, File> files_;
 };
 
 }  // namespace pc

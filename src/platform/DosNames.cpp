@@ -1,0 +1,158 @@
+// 8.3 names: which host names DOS can show as they are, the aliases of the
+// rest, and mask matching on the blank-padded 8+3 form DOS compares.
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <set>
+#include <unordered_map>
+
+#include "platform/DosDevice.h"
+#include "platform/DosNames.h"
+
+namespace pc {
+
+namespace {
+
+char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+}  // namespace
+
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool ToFcb(std::string_view name, bool wildcards, Fcb& fcb) {
+  fcb.fill(' ');
+  if (name == "." || name == "..") {
+    std::copy(name.begin(), name.end(), fcb.begin());
+    return true;
+  }
+  const std::size_t dot = name.find('.');
+  std::string_view fields[2] = {name.substr(0, dot),
+                                dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1)};
+  const std::size_t widths[2] = {8, 3};
+  std::size_t start = 0;
+  for (int f = 0; f < 2; ++f) {
+    std::string_view field = fields[f];
+    // The fields are blank-padded, so trailing blanks change nothing.
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    std::size_t n = 0;
+    for (char c : field) {
+      if (wildcards && c == '*') {
+        // A star fills the field; whatever follows it in the field is ignored.
+        for (; n < widths[f]; ++n) fcb[start + n] = '?';
+        break;
+      }
+      if (n == widths[f]) {
+        if (!wildcards) return false;
+        break;  // a mask's over-long field is cut, as DOS does
+      }
+      const char u = Upper(c);
+      if (!(IsDosNameChar(u) || (wildcards && u == '?'))) return false;
+      fcb[start + n++] = u;
+    }
+    if (f == 0 && n == 0 && !wildcards) return false;
+    start += widths[f];
+  }
+  return true;
+}
+
+std::string FromFcb(const Fcb& fcb) {
+  std::string base(fcb.begin(), fcb.begin() + 8), ext(fcb.begin() + 8, fcb.end());
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
+std::string NormalDosName(std::string_view name) {
+  Fcb fcb;
+  if (name == "." || name == ".." || !ToFcb(name, false, fcb)) return {};
+  return FromFcb(fcb);
+}
+
+std::string PlainDosName(std::string_view host) {
+  if (host.empty() || host.front() == '.' || host.back() == '.') return {};
+  if (std::count(host.begin(), host.end(), '.') > 1) return {};
+  const std::size_t dot = host.find('.');
+  const std::size_t base = std::min(dot, host.size());
+  if (base > 8 || (dot != std::string_view::npos && host.size() - dot - 1 > 3)) return {};
+  std::string dos;
+  for (char c : host) {
+    const char u = Upper(c);
+    if (u != '.' && !IsDosNameChar(u)) return {};
+    dos += u;
+  }
+  return dos;
+}
+
+namespace {
+
+// The letters of an alias: upper case, blanks and dots dropped, anything DOS
+// cannot show as "_" (one for each UTF-8 character, not for each byte).
+std::string AliasLetters(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '.' || (b >= 0x80 && b < 0xC0)) continue;
+    const char u = Upper(c);
+    out += IsDosNameChar(u) ? u : '_';
+  }
+  return out;
+}
+
+constexpr unsigned MaxAliasNumber = 999999;
+
+}  // namespace
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  std::vector<std::size_t> order(hostNames.size());
+  std::iota(order.begin(), order.end(), std::size_t(0));
+  // Numbering in host-name order keeps aliases independent of readdir order.
+  std::sort(order.begin(), order.end(),
+            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+
+  std::vector<std::string> dos(hostNames.size());
+  std::set<std::string> taken;
+  // Real names first, so that no alias takes a name a file really has. Of
+  // names equal once upper-cased the first in byte order (the upper-case one,
+  // when there is one) keeps it.
+  for (std::size_t i : order) {
+    std::string plain = PlainDosName(hostNames[i]);
+    if (!plain.empty() && taken.insert(plain).second) dos[i] = std::move(plain);
+  }
+  std::unordered_map<std::string, unsigned> nextNumber;
+  for (std::size_t i : order) {
+    if (!dos[i].empty()) continue;
+    std::string_view name = hostNames[i];
+    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+    const std::size_t dot = name.rfind('.');
+    std::string base = AliasLetters(name.substr(0, dot));
+    std::string ext = dot == std::string_view::npos ? std::string() : AliasLetters(name.substr(dot + 1));
+    if (base.empty()) base = "_";
+    base.resize(std::min<std::size_t>(base.size(), 8));
+    ext.resize(std::min<std::size_t>(ext.size(), 3));
+    unsigned& n = nextNumber[base + "." + ext];
+    if (n == 0) n = 1;
+    for (; n <= MaxAliasNumber; ++n) {
+      const std::string tail = "~" + std::to_string(n);
+      std::string alias = base.substr(0, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
+      if (taken.insert(alias).second) {
+        dos[i] = std::move(alias);
+        break;
+      }
+    }
+  }
+  return dos;  // an entry left empty (a million clashes) is not shown
+}
+
+bool DosMaskMatches(std::string_view mask, std::string_view dosName) {
+  Fcb m, n;
+  if (!ToFcb(mask, true, m) || !ToFcb(dosName, false, n)) return false;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (m[i] != '?' && m[i] != n[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace pc
