@@ -8,6 +8,8 @@ constexpr int PaletteBytes = 768;  // 256 entries of (red, green, blue), 0-63 ea
 extern uint8_t SavedPalette[PaletteBytes];
 extern uint8_t WorkingPalette[PaletteBytes];
 
+// Both palettes to zero, as at program start.
+void ResetPalettes();
 void WriteDac(const uint8_t* palette);
 void FadeToRed();
 void FadeToSaved();

@@ -1,0 +1,67 @@
+#include "shell/Palette.h"
+
+#include <cstring>
+
+#include "platform/Platform.h"
+
+uint8_t SavedPalette[PaletteBytes];
+uint8_t WorkingPalette[PaletteBytes];
+
+namespace {
+
+constexpr uint16_t DacWriteIndex = 0x3C8;
+constexpr uint16_t DacData = 0x3C9;
+constexpr uint16_t InputStatus1 = 0x3DA;
+constexpr uint8_t VerticalRetrace = 0x08;
+constexpr int FadeSteps = 63;
+
+}  // namespace
+
+void ResetPalettes() {
+  std::memset(SavedPalette, 0, sizeof SavedPalette);
+  std::memset(WorkingPalette, 0, sizeof WorkingPalette);
+}
+
+void WriteDac(const uint8_t* palette) {
+  OutPort(DacWriteIndex, 0);
+  // A retrace already under way is good enough: the burst only has to start
+  // while the beam is off the screen.
+  while (!(InPort(InputStatus1) & VerticalRetrace)) Idle();
+  DisableInterrupts();
+  for (int i = 0; i < PaletteBytes; ++i) OutPort(DacData, palette[i]);
+  EnableInterrupts();
+}
+
+void FadeToRed() {
+  for (int step = 0; step < FadeSteps; ++step) {
+    for (int i = 0; i < PaletteBytes; i += 3) {
+      uint8_t* entry = WorkingPalette + i;
+      if (entry[0] < 63) ++entry[0];
+      if (entry[1] > 0) --entry[1];
+      if (entry[2] > 0) --entry[2];
+    }
+    WriteDac(WorkingPalette);
+  }
+}
+
+void FadeToSaved() {
+  for (int step = 0; step < FadeSteps; ++step) {
+    for (int i = 0; i < PaletteBytes; i += 3) {
+      uint8_t* entry = WorkingPalette + i;
+      const uint8_t* saved = SavedPalette + i;
+      // Red only falls, green and blue only rise: from full red this lands
+      // exactly on the saved entry.
+      if (saved[0] < entry[0]) --entry[0];
+      if (entry[1] < saved[1]) ++entry[1];
+      if (entry[2] < saved[2]) ++entry[2];
+    }
+    WriteDac(WorkingPalette);
+  }
+}
+
+void WaitVerticalRetrace() {
+  // Wait out a retrace already begun so that what follows starts at the top
+  // of a blanking interval.
+  while (InPort(InputStatus1) & VerticalRetrace) Idle();
+  while (!(InPort(InputStatus1) & VerticalRetrace)) Idle();
+}
