@@ -267,7 +267,22 @@ uint8_t DosDevice::Walk(int drive, std::vector<std::string>& at, const std::vect
     }
     const std::string want = NormalDosName(part);
     if (want.empty()) return DosPathNotFound;
-    if (const uint8_t error = List(drive, at, entries)) return error;
+    const uint8_t error = List(drive, at, entries);
+    if (error == DosAccessDenied) {
+      // A directory that may be passed but not read (mode 111): only names
+      // that need no alias can be found in it, as they are or in lower case.
+      std::string lower = want;
+      for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+      if (IsDirectoryIn(drive, at, want)) {
+        at.push_back(want);
+      } else if (IsDirectoryIn(drive, at, lower)) {
+        at.push_back(lower);
+      } else {
+        return DosPathNotFound;
+      }
+      continue;
+    }
+    if (error != DosOk) return error;
     const auto hit = std::find_if(entries.begin(), entries.end(),
                                   [&](const Entry& e) { return e.Directory && e.Dos == want; });
     if (hit == entries.end()) return DosPathNotFound;
@@ -276,17 +291,34 @@ uint8_t DosDevice::Walk(int drive, std::vector<std::string>& at, const std::vect
   return DosOk;
 }
 
+bool DosDevice::IsDirectoryIn(int drive, const std::vector<std::string>& dir, const std::string& host) const {
+  std::vector<std::string> path = dir;
+  path.push_back(host);
+  const std::string real = Canonical(HostDir(drive, path));
+  struct stat st {};
+  return !real.empty() && Inside(drives_[std::size_t(drive)].Root, real) && stat(real.c_str(), &st) == 0 &&
+         S_ISDIR(st.st_mode);
+}
+
 bool DosDevice::DosPathOf(int drive, const std::vector<std::string>& at, std::string& dos) const {
   dos = std::string(1, char('A' + drive)) + ":\\";
   std::vector<std::string> prefix;
   std::vector<Entry> entries;
   for (const std::string& host : at) {
-    if (List(drive, prefix, entries) != DosOk) return false;
-    const auto hit = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry& e) { return e.Directory && e.Host == host; });
-    if (hit == entries.end()) return false;
+    std::string name;
+    const uint8_t error = List(drive, prefix, entries);
+    if (error == DosAccessDenied) {
+      name = PlainDosName(host);  // an unreadable directory: no alias can be worked out in it
+      if (name.empty() || !IsDirectoryIn(drive, prefix, host)) return false;
+    } else {
+      if (error != DosOk) return false;
+      const auto hit = std::find_if(entries.begin(), entries.end(),
+                                    [&](const Entry& e) { return e.Directory && e.Host == host; });
+      if (hit == entries.end()) return false;
+      name = hit->Dos;
+    }
     if (!prefix.empty()) dos += '\\';
-    dos += hit->Dos;
+    dos += name;
     prefix.push_back(host);
   }
   return true;

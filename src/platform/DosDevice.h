@@ -119,6 +119,7 @@ class DosDevice {
   bool Ready(int drive) const;
   uint8_t Parse(std::string_view text, Path& path) const;
   uint8_t List(int drive, const std::vector<std::string>& dir, std::vector<Entry>& entries) const;
+  bool IsDirectoryIn(int drive, const std::vector<std::string>& dir, const std::string& host) const;
   uint8_t Walk(int drive, std::vector<std::string>& at, const std::vector<std::string>& parts) const;
   bool DosPathOf(int drive, const std::vector<std::string>& at, std::string& dos) const;
   std::vector<std::string> EffectiveCurrent(int drive) const;

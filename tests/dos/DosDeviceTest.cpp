@@ -561,4 +561,20 @@ TEST_F(DosDeviceTest, FoundEntriesCarryThePackedLocalTime) {
   EXPECT_EQ(rec.Time, date << 16 | clock);
 }
 
+TEST_F(DosDeviceTest, ADirectoryThatCanBePassedButNotReadStillLeadsOn) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
+  const fs::path locked = Dir.MakeDir("locked");
+  Dir.MakeDir("locked/inner");
+  chmod(locked.c_str(), 0111);  // search only, no read
+  {
+    pc::DosDevice dos(Config((locked / "inner").string()));
+    EXPECT_EQ(Cwd(dos), "D:\\LOCKED\\INNER");
+    EXPECT_EQ(dos.ChangeDirectory(".."), DosAccessDenied);  // no listing to show in it
+    EXPECT_EQ(dos.ChangeDirectory("D:\\"), DosOk);
+    EXPECT_EQ(dos.ChangeDirectory("D:\\LOCKED\\INNER"), DosOk);
+    EXPECT_EQ(Cwd(dos), "D:\\LOCKED\\INNER");
+  }
+  chmod(locked.c_str(), 0755);
+}
+
 }  // namespace
