@@ -1,0 +1,345 @@
+#include "platform/Machine.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+
+#include "platform/MachineImpl.h"
+#include "platform/Platform.h"
+#include "platform/VideoBios.h"
+
+namespace pc {
+
+namespace {
+
+Machine* CurrentMachine = nullptr;
+
+constexpr int64_t Millisecond = 1000000;
+// Behind the host by more than this, the real clock gives up catching up.
+constexpr int64_t ResynchroniseAfter = 1000 * Millisecond;
+constexpr uint32_t TicksPerDay = 0x1800B0;
+constexpr uint32_t PollEvery = 4096;
+constexpr const char* ScriptUsedUp = "key script used up while the program waits for a key";
+// An exception other than a program end is a fault of the machine, not of the program.
+constexpr int InternalErrorExitCode = 70;
+
+}  // namespace
+
+// ---------------------------------------------------------------- BIOS handlers
+
+void BiosIret() {}
+
+void BiosTimerInterrupt() {
+  Machine::Impl& m = Machine::Current().Internals();
+  uint32_t ticks = m.Bios.Dword(BiosData::TickCount) + 1;
+  if (ticks >= TicksPerDay) {
+    ticks = 0;
+    m.Bios.SetByte(BiosData::MidnightFlag, 1);
+  }
+  m.Bios.SetDword(BiosData::TickCount, ticks);
+  m.Irq.Call(m.Irq.Get(Interrupts::UserTimerVector));
+}
+
+// ---------------------------------------------------------------- Impl
+
+Machine::Impl::Impl(Machine& self, MachineConfig config) : Self(self), Config(std::move(config)), Dos(Config) {}
+
+void Machine::Impl::Boot() {
+  Time.Reset(Config.RealClock);
+  Bios.Clear();
+  Kbd.Reset();
+  Irq.Reset(&BiosTimerInterrupt, &BiosIret);
+  PicMask = 0;
+  Memory.Reset(Config.HeapBytes);
+  Dos.Reset();
+  RandomSeed = 0;
+  QuitRequested = false;
+  PolledEmptyAfterScript = false;
+  PollCounter = 0;
+  LastEnd = {};
+
+  std::vector<KeyToken> tokens;
+  ScriptError = ParseKeyScript(Config.Keys, tokens);
+  Script.Reset(std::move(tokens));
+
+  Vga.memory.ClearPlanes();
+  VideoBiosSetMode(*this, 0x03);
+  Vga.ResetFrameClock(0);
+  Pit.Reset(0);
+  WriteBootScreen();
+}
+
+void Machine::Impl::WriteBootScreen() {
+  const std::string directory = Dos.CurrentDirectory();
+  const std::string lines[] = {
+      "Kestrel virtual PC, VGA, 640K",
+      "",
+      directory + ">" + Config.Command,
+  };
+  uint8_t* text = Vga.MappedText();
+  int row = 0;
+  for (const std::string& line : lines) {
+    const std::size_t n = std::min<std::size_t>(line.size(), 80);
+    for (std::size_t i = 0; i < n; ++i) text[(row * 80 + int(i)) * 2] = uint8_t(line[i]);
+    ++row;
+  }
+  Registers r;
+  r.AX = 0x0200;
+  r.DX = uint16_t(row << 8);
+  VideoBiosInt10(*this, r);
+}
+
+void Machine::Impl::Idle() {
+  if (Watch != nullptr) Watch->OnIdle();
+  if (PolledEmptyAfterScript) {
+    PolledEmptyAfterScript = false;
+    if (Running && Config.StopWhenScriptEnds && Script.Done()) throw ProgramEnd{125, ScriptUsedUp};
+  }
+  if (Front != nullptr) Front->PollInput(Self);
+  StepScript();
+  AdvanceTime();
+  DeliverTimer();
+}
+
+void Machine::Impl::DeliverTimer() {
+  if (PicMask & 0x01) return;
+  Irq.Deliver();
+}
+
+void Machine::Impl::StepScript() {
+  while (!Script.Done()) {
+    const KeyToken& token = *Script.Current();
+    switch (Script.CurrentState()) {
+      case KeyScript::State::KeyInBuffer:
+        return;
+      case KeyScript::State::Waiting:
+        if (Time.Now() < Script.WaitEnd()) return;
+        Script.Complete();
+        continue;
+      case KeyScript::State::Idle:
+        break;
+    }
+    switch (token.Type) {
+      case KeyToken::Key:
+        // One key at a time: the next goes in once the last was read.
+        if (Kbd.ByteWaiting()) return;
+        Kbd.Push(token.Character, token.ScanCode);
+        Script.KeyPushed();
+        return;
+      case KeyToken::Wait:
+        Script.WaitStarted(Time.Now() + token.WaitMs * Millisecond);
+        continue;
+      case KeyToken::Png:
+        CapturePicture(token.Path);
+        Script.Complete();
+        continue;
+      case KeyToken::Screen:
+        CaptureScreen(token.Path);
+        Script.Complete();
+        continue;
+    }
+  }
+}
+
+void Machine::Impl::AdvanceTime() {
+  const int64_t now = Time.Now();
+  int64_t next = std::min(Vga.NextEvent(now), Pit.NextTick());
+  if (Script.CurrentState() == KeyScript::State::Waiting) next = std::min(next, Script.WaitEnd());
+  next = std::max(next, now);
+
+  if (Time.Real()) {
+    int64_t host = Time.HostSinceBoot();
+    if (host - next > ResynchroniseAfter) {
+      // The program kept the machine from idling for a long time: rejoin
+      // the host's time rather than replay every frame and tick missed.
+      Time.Set(host);
+      Pit.Resynchronise(host);
+      HandleEvents(host);
+      return;
+    }
+    if (next > host) {
+      if (Front != nullptr) {
+        Front->WaitUntil(Self, Time.HostDeadline(next));
+      } else {
+        Time.SleepUntil(next);
+      }
+      host = Time.HostSinceBoot();
+      if (host < next) {
+        // Woken early by input: let the program see it now.
+        Time.Set(std::max(now, host));
+        return;
+      }
+    }
+  }
+  Time.Set(next);
+  HandleEvents(next);
+}
+
+void Machine::Impl::HandleEvents(int64_t now) {
+  if (Vga.Advance(now)) {
+    if (Front != nullptr) Front->Present(Self);
+    if (Watch != nullptr) Watch->OnRetraceStart();
+  }
+  if (Pit.Advance(now)) {
+    Irq.RaiseTimer();
+    if (Watch != nullptr) Watch->OnTimerTick();
+  }
+}
+
+bool Machine::Impl::KeyWaiting() {
+  if (Front != nullptr && ++PollCounter % PollEvery == 0) Front->PollInput(Self);
+  if (Kbd.ByteWaiting()) return true;
+  if (Script.CurrentState() == KeyScript::State::KeyInBuffer) Script.Complete();
+  if (QuitRequested) {
+    Kbd.Push(0x1B, 0x01);
+    return true;
+  }
+  if (Script.Done()) PolledEmptyAfterScript = true;
+  return false;
+}
+
+uint8_t Machine::Impl::ReadKey() {
+  while (!KeyWaiting()) Idle();
+  const uint8_t code = Kbd.TakeByte();
+  if (Watch != nullptr) Watch->OnKeyRead(code);
+  return code;
+}
+
+uint8_t Machine::Impl::InPort(uint16_t port) {
+  uint8_t value = 0xFF;
+  if (VgaAdapter::Handles(port)) {
+    value = Vga.ReadPort(port, Time.Now());
+  } else if (port == 0x21) {
+    value = PicMask;
+  } else if (port == 0x20) {
+    value = 0x00;
+  }
+  if (Watch != nullptr) Watch->OnPortRead(port, value);
+  return value;
+}
+
+void Machine::Impl::OutPort(uint16_t port, uint8_t value) {
+  if (Watch != nullptr) Watch->OnPortWrite(port, value);
+  if (VgaAdapter::Handles(port)) {
+    Vga.WritePort(port, value);
+  } else if (port == 0x21) {
+    PicMask = value;
+  }
+}
+
+uint8_t* Machine::Impl::RealPointer(uint16_t segment, uint16_t offset) {
+  const uint32_t linear = uint32_t(segment) * 16 + offset;
+  if (linear >= 0x400 && linear < 0x400 + BiosData::Size) return Bios.Bytes() + (linear - 0x400);
+  if (linear >= 0xB0000 && linear < 0xB8000) return Vga.memory.MonoText() + (linear - 0xB0000);
+  if (linear >= 0xB8000 && linear < 0xC0000) return Vga.memory.ColourText() + (linear - 0xB8000);
+  char where[16];
+  std::snprintf(where, sizeof where, "%04X:%04X", segment, offset);
+  RunTimeError(216, std::string("memory access outside the BIOS data and text memory at ") + where);
+}
+
+void Machine::Impl::CaptureScreen(const std::string& path) {
+  const DisplayState d = Vga.Display();
+  const uint8_t* cells = d.TextCells;
+  int bytes = d.Columns * d.Rows * 2;
+  if (d.Graphics) {
+    // No text on the monitor: the text memory as the BIOS last laid it out.
+    cells = Vga.memory.ColourText();
+    bytes = 80 * (Bios.Byte(BiosData::RowsMinusOne) + 1) * 2;
+  }
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  bool ok = f != nullptr && std::fwrite(cells, 1, size_t(bytes), f) == size_t(bytes);
+  if (f != nullptr && std::fclose(f) != 0) ok = false;
+  if (!ok) throw ProgramEnd{1, "key script: cannot write " + path};
+}
+
+void Machine::Impl::CapturePicture(const std::string& path) {
+  if (!PngCapture) throw ProgramEnd{1, "key script: no monitor to take png:" + path};
+  if (!PngCapture(Self, path)) throw ProgramEnd{1, "key script: cannot write " + path};
+}
+
+// ---------------------------------------------------------------- Machine
+
+Machine::Machine(MachineConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
+
+Machine::~Machine() {
+  if (CurrentMachine == this) CurrentMachine = nullptr;
+}
+
+void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
+void Machine::SetProbe(Probe* probe) { impl_->Watch = probe; }
+void Machine::SetPngCapture(std::function<bool(Machine&, const std::string&)> capture) {
+  impl_->PngCapture = std::move(capture);
+}
+
+void Machine::Boot() {
+  CurrentMachine = this;
+  impl_->Boot();
+  if (!impl_->ScriptError.empty()) throw std::invalid_argument(impl_->ScriptError);
+}
+
+int Machine::Run(void (*program)()) {
+  Impl& m = *impl_;
+  CurrentMachine = this;
+  ProgramEnd end;
+  bool started = false;
+  try {
+    m.Boot();
+    if (!m.ScriptError.empty()) {
+      m.LastEnd = {2, m.ScriptError};
+      return 2;
+    }
+    if (m.Front != nullptr) m.Front->Start(*this);
+    started = true;
+    m.Running = true;
+    program();
+  } catch (const ProgramEnd& e) {
+    end = e;
+  } catch (const std::exception& e) {
+    end = {InternalErrorExitCode, std::string("internal error: ") + e.what()};
+  } catch (...) {
+    end = {InternalErrorExitCode, "internal error"};
+  }
+  m.Running = false;
+  m.LastEnd = end;
+  if (started && m.Front != nullptr) m.Front->Stop(*this, end);
+  return end.ExitCode;
+}
+
+const ProgramEnd& Machine::LastEnd() const { return impl_->LastEnd; }
+
+int64_t Machine::Now() const { return impl_->Time.Now(); }
+uint64_t Machine::Frames() const { return impl_->Vga.Frames(); }
+uint32_t Machine::BiosTicks() const { return impl_->Bios.Dword(BiosData::TickCount); }
+
+void Machine::PushKey(uint8_t character, uint8_t scanCode) { impl_->Kbd.Push(character, scanCode); }
+bool Machine::KeyBufferEmpty() const { return !impl_->Kbd.ByteWaiting(); }
+void Machine::RequestQuit() { impl_->QuitRequested = true; }
+
+DisplayState Machine::Display() const { return impl_->Vga.Display(); }
+bool Machine::InGraphicsMode() const { return impl_->Vga.GraphicsShown(); }
+uint8_t* Machine::TextMemory() { return impl_->Vga.MappedText(); }
+const uint8_t* Machine::Dac() const { return impl_->Vga.dac.Data(); }
+const uint8_t* Machine::Plane(int plane) const { return impl_->Vga.memory.Plane(plane); }
+uint8_t Machine::Sequencer(uint8_t index) const { return impl_->Vga.seq.Get(index); }
+uint8_t Machine::Crtc(uint8_t index) const { return impl_->Vga.crtc.Get(index); }
+uint8_t Machine::AttributeRegister(uint8_t index) const { return impl_->Vga.attr.Get(index); }
+uint8_t Machine::GraphicsRegister(uint8_t index) const { return impl_->Vga.gc.Get(index); }
+uint8_t Machine::MiscOutput() const { return impl_->Vga.MiscOutput(); }
+bool Machine::InterruptsEnabled() const { return impl_->Irq.Enabled(); }
+void* Machine::InterruptVector(uint8_t number) const { return reinterpret_cast<void*>(impl_->Irq.Get(number)); }
+
+std::size_t Machine::HeapUsed() const { return impl_->Memory.Used(); }
+std::size_t Machine::HeapBudget() const { return impl_->Memory.Budget(); }
+std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_->Dos.HostPathOf(dosPath); }
+std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
+
+const MachineConfig& Machine::Config() const { return impl_->Config; }
+
+Machine& Machine::Current() {
+  if (CurrentMachine == nullptr) throw std::logic_error("no machine is running");
+  return *CurrentMachine;
+}
+
+}  // namespace pc

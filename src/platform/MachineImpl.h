@@ -1,0 +1,78 @@
+// Inside the Machine: every device, and the glue that Idle and the platform
+// services run on. Device owners (DOS) reach their part through
+// Machine::Current().Internals().
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "platform/BiosData.h"
+#include "platform/Clock.h"
+#include "platform/DosDevice.h"
+#include "platform/Heap.h"
+#include "platform/Interrupts.h"
+#include "platform/KeyScript.h"
+#include "platform/Keyboard.h"
+#include "platform/Machine.h"
+#include "platform/Timer.h"
+#include "platform/VgaAdapter.h"
+
+namespace pc {
+
+struct Machine::Impl {
+  Impl(Machine& self, MachineConfig config);
+
+  Machine& Self;
+  MachineConfig Config;
+
+  Clock Time;
+  VgaAdapter Vga;
+  Timer Pit;
+  Interrupts Irq;
+  uint8_t PicMask = 0;  // port 21h: bit 0 masks IRQ 0
+  BiosData Bios;
+  Keyboard Kbd{Bios};
+  Heap Memory;
+  KeyScript Script;
+  std::string ScriptError;  // the key script did not parse
+  DosDevice Dos;
+
+  FrontEnd* Front = nullptr;
+  Probe* Watch = nullptr;
+  std::function<bool(Machine&, const std::string&)> PngCapture;
+
+  ProgramEnd LastEnd;
+  uint32_t RandomSeed = 0;
+  bool QuitRequested = false;
+  bool Running = false;  // inside Run: a used-up script may end it
+  // The script is used up and the program found the keyboard empty; the
+  // next Idle ends a headless run.
+  bool PolledEmptyAfterScript = false;
+  uint32_t PollCounter = 0;
+
+  void Boot();
+  void Idle();
+  bool KeyWaiting();
+  uint8_t ReadKey();
+  uint8_t InPort(uint16_t port);
+  void OutPort(uint16_t port, uint8_t value);
+  uint8_t* RealPointer(uint16_t segment, uint16_t offset);
+  void DeliverTimer();
+
+  // A key script's captures.
+  void CaptureScreen(const std::string& path);
+  void CapturePicture(const std::string& path);
+
+ private:
+  void WriteBootScreen();
+  void StepScript();
+  void AdvanceTime();
+  void HandleEvents(int64_t now);
+};
+
+// The BIOS's own handlers.
+void BiosTimerInterrupt();  // INT 8: the tick count at 0040:006C, then INT 1Ch
+void BiosIret();            // an interrupt nobody took
+
+}  // namespace pc

@@ -1,0 +1,39 @@
+// VGA DAC: 256 entries of three 6-bit components. Port 3C8h sets the write
+// index, 3C7h the read index; 3C9h moves one component, and the index
+// advances after each blue.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+class VgaDac {
+ public:
+  static constexpr int Entries = 256;
+
+  void WriteWriteIndex(uint8_t index);  // 3C8h
+  void WriteReadIndex(uint8_t index);   // 3C7h
+  uint8_t ReadWriteIndex() const { return writeIndex_; }
+  // 3C7h read: 3 after a read index was set, 0 after a write index.
+  uint8_t State() const { return reading_ ? 0x03 : 0x00; }
+  void WriteData(uint8_t value);  // 3C9h
+  uint8_t ReadData();             // 3C9h
+  uint8_t PixelMask() const { return pixelMask_; }
+  void SetPixelMask(uint8_t value) { pixelMask_ = value; }
+
+  const uint8_t* Data() const { return rgb_; }
+  uint8_t* Data() { return rgb_; }
+  void Load(const uint8_t* rgb768);
+
+ private:
+  uint8_t rgb_[Entries * 3] = {};
+  uint8_t writeIndex_ = 0;
+  uint8_t writeComponent_ = 0;
+  uint8_t pending_[3] = {};
+  uint8_t readIndex_ = 0;
+  uint8_t readComponent_ = 0;
+  bool reading_ = false;
+  uint8_t pixelMask_ = 0xFF;
+};
+
+}  // namespace pc

@@ -1,0 +1,172 @@
+// How a run ends, the heap budget, memory, random numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "platform/Machine.h"
+#include "platform/Platform.h"
+#include "support/VirtualPc.h"
+
+namespace {
+
+using testing_support::HeadlessConfig;
+using testing_support::TempDir;
+
+class Run : public ::testing::Test {
+ protected:
+  pc::MachineConfig Config(std::size_t heap = 256u << 20) {
+    pc::MachineConfig c = HeadlessConfig(dir);
+    c.HeapBytes = heap;
+    return c;
+  }
+  TempDir dir;
+};
+
+TEST_F(Run, ReturningOrExitingGivesTheExitCode) {
+  pc::Machine m(Config());
+  EXPECT_EQ(m.Run([] {}), 0);
+  EXPECT_EQ(m.LastEnd().Message, "");
+  EXPECT_EQ(m.Run([] { DosExit(42); }), 42);
+  EXPECT_EQ(m.LastEnd().ExitCode, 42);
+}
+
+TEST_F(Run, RunTimeErrorEndsAtOnceWithItsCodeAndAPlainLine) {
+  pc::Machine m(Config());
+  static bool after = false;
+  after = false;
+  EXPECT_EQ(m.Run([] {
+    RunTimeError(2, "file not found: C:\\X.ANS");
+    after = true;
+  }),
+            2);
+  EXPECT_FALSE(after);
+  EXPECT_EQ(m.LastEnd().Message, "Runtime error 2\nfile not found: C:\\X.ANS");
+}
+
+TEST_F(Run, AnExceptionOfTheMachineIsAnInternalError) {
+  pc::Machine m(Config());
+  EXPECT_EQ(m.Run([] { throw std::runtime_error("boom"); }), 70);
+  EXPECT_EQ(m.LastEnd().Message, "internal error: boom");
+}
+
+TEST_F(Run, FrontEndIsStartedAndStoppedAndSeesEveryFrame) {
+  struct Recorder : pc::FrontEnd {
+    int Starts = 0, Stops = 0, Presents = 0, Polls = 0;
+    int StopCode = -1;
+    void Start(pc::Machine&) override { ++Starts; }
+    void Present(pc::Machine&) override { ++Presents; }
+    void PollInput(pc::Machine&) override { ++Polls; }
+    void Stop(pc::Machine&, const pc::ProgramEnd& end) override {
+      ++Stops;
+      StopCode = end.ExitCode;
+    }
+  } front;
+  pc::Machine m(Config());
+  m.SetFrontEnd(&front);
+  EXPECT_EQ(m.Run([] {
+    for (int i = 0; i < 10; ++i) testing_support::WaitRetraceStart();
+    // The key test looks at the host only now and then.
+    for (int i = 0; i < 4096 * 3; ++i) (void)KeyWaiting();
+    RunTimeError(203, "heap overflow");
+  }),
+            203);
+  EXPECT_EQ(front.Starts, 1);
+  EXPECT_EQ(front.Stops, 1);
+  EXPECT_EQ(front.StopCode, 203);
+  EXPECT_EQ(front.Presents, 10);
+  EXPECT_EQ(uint64_t(front.Presents), m.Frames());
+  EXPECT_GE(front.Polls, 3);
+  EXPECT_LE(front.Polls, 3 + 40);
+}
+
+TEST_F(Run, HeapBudgetOverflowIsRunTimeError203) {
+  pc::Machine m(Config(100000));
+  EXPECT_EQ(m.Run([] {
+    void* a = HeapAlloc(64512);
+    HeapFree(a, 64512);
+    // Freed bytes are there again.
+    void* b = HeapAlloc(64512);
+    (void)b;
+    (void)HeapAlloc(64512);
+  }),
+            203);
+  EXPECT_EQ(m.LastEnd().ExitCode, 203);
+  EXPECT_EQ(m.LastEnd().Message.rfind("Runtime error 203\nheap overflow", 0), 0u) << m.LastEnd().Message;
+  EXPECT_EQ(m.HeapUsed(), 64512u);
+  EXPECT_EQ(m.HeapBudget(), 100000u);
+}
+
+TEST_F(Run, HeapCountsWhatIsInUse) {
+  pc::Machine m(Config(1000));
+  m.Boot();
+  struct Node {
+    Node* Next;
+    int Value;
+  };
+  std::vector<Node*> nodes;
+  while (m.HeapUsed() + sizeof(Node) <= 1000) nodes.push_back(HeapNew<Node>());
+  EXPECT_EQ(m.HeapUsed(), nodes.size() * sizeof(Node));
+  EXPECT_EQ(nodes[0]->Value, 0);
+  for (Node* n : nodes) HeapDelete(n);
+  EXPECT_EQ(m.HeapUsed(), 0u);
+  EXPECT_THROW(HeapAlloc(1001), pc::ProgramEnd);
+}
+
+TEST_F(Run, FreeingAForeignBlockOrTheWrongSizeIsRunTimeError204) {
+  pc::Machine m(Config());
+  EXPECT_EQ(m.Run([] {
+    void* p = HeapAlloc(16);
+    HeapFree(p, 8);
+  }),
+            204);
+  static int local;
+  EXPECT_EQ(m.Run([] { HeapFree(&local, sizeof local); }), 204);
+}
+
+TEST_F(Run, BiosDataAndTextMemoryAreRealMemory) {
+  pc::Machine m(Config());
+  m.Boot();
+  EXPECT_EQ(*RealPointer(0x0040, 0x0049), 3);
+  EXPECT_EQ(RealPointer(0x0000, 0x0449), RealPointer(0x0040, 0x0049));
+  EXPECT_EQ(RealPointer(0xB800, 0), m.TextMemory());
+  EXPECT_EQ(RealPointer(0xB000, 0x8000), RealPointer(0xB800, 0));
+  uint32_t ticks = 0;
+  std::memcpy(&ticks, RealPointer(0x40, 0x6C), 4);
+  EXPECT_EQ(ticks, m.BiosTicks());
+  EXPECT_EQ(m.Run([] { (void)RealPointer(0xA000, 0); }), 216);
+  EXPECT_NE(m.LastEnd().Message.find("A000:0000"), std::string::npos);
+}
+
+TEST_F(Run, RandomNumbersStartFromSeedZeroAtEveryBoot) {
+  pc::Machine m(Config());
+  for (int boot = 0; boot < 2; ++boot) {
+    m.Boot();
+    EXPECT_EQ(RandomNext(), 1u);
+    EXPECT_EQ(RandomNext(), 134775814u);
+    EXPECT_EQ(RandomNext(), 3698175007u);
+    EXPECT_EQ(RandomNext(), 870078620u);
+  }
+}
+
+TEST_F(Run, ABootResetsTheMachine) {
+  pc::Machine m(Config());
+  m.Boot();
+  (void)HeapAlloc(100);
+  SetTextMode(TextMode80x50);
+  m.PushKey('a', 0);
+  DosSetVector(8, nullptr);
+  for (int i = 0; i < 100; ++i) Idle();
+  m.Boot();
+  EXPECT_EQ(m.Now(), 0);
+  EXPECT_EQ(m.Frames(), 0u);
+  EXPECT_EQ(m.HeapUsed(), 0u);
+  EXPECT_EQ(GetTextMode(), TextMode80x25);
+  EXPECT_TRUE(m.KeyBufferEmpty());
+  EXPECT_EQ(pc::Machine::Current().BiosTicks(), 0u);
+  testing_support::IdleFor(m, 1000000000);
+  EXPECT_GE(m.BiosTicks(), 18u) << "the BIOS timer handler is back";
+}
+
+}  // namespace
