@@ -556,9 +556,12 @@ uint8_t DosDevice::ResolveFile(std::string_view name, std::string& hostPath, int
 std::string DosDevice::Describe(std::string_view name) const {
   const auto [dirText, last] = SplitLast(name);
   Path path;
-  const uint8_t error = Parse(dirText, path);
-  if (error != DosOk && error != DosNotReady) return std::string(name);
   std::string dos;
+  if (Parse(dirText, path) != DosOk) {
+    dos = name;
+    for (char& c : dos) c = Upper(c);
+    return dos;
+  }
   if (path.Absolute || !DosPathOf(path.Drive, EffectiveCurrent(path.Drive), dos))
     dos = std::string(1, char('A' + path.Drive)) + ":\\";
   for (const std::string& part : path.Parts) {

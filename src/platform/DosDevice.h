@@ -79,7 +79,7 @@ class DosDevice {
   uint8_t Close(FileHandle file);
   std::size_t OpenFiles() const { return files_.size(); }
   // How a file is named in reports: the full DOS path ("C:\ART\X.ANS") when
-  // the name can be read as one, else the name as given.
+  // the name can be read as one, else the name as given (upper-cased).
   std::string Describe(std::string_view name) const;
   std::string NameOf(FileHandle file) const;
 
