@@ -1,0 +1,85 @@
+// The screen the program leaves behind, written into the user's shell the
+// way DOS kept it on the screen after a program ended.
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/Cp437.h"
+#include "host/FrontEnds.h"
+#include "host/TerminalScreen.h"
+
+namespace pc {
+namespace {
+
+void AppendSgrColour(std::string& out, const char* prefix, uint32_t colour) {
+  out += prefix;
+  out += std::to_string((colour >> 16) & 0xFF);
+  out += ';';
+  out += std::to_string((colour >> 8) & 0xFF);
+  out += ';';
+  out += std::to_string(colour & 0xFF);
+}
+
+}  // namespace
+
+std::string FinalScreenText(const DisplayState& shown) {
+  std::string out;
+  if (shown.Graphics || shown.TextCells == nullptr) return out;
+  DisplayState d = shown;
+  d.BlinkPhaseOn = true;  // blinking cells keep their glyph and blink in the terminal
+
+  const auto cell = [&](int row, int column) {
+    return d.TextCells + (std::size_t(row) * std::size_t(d.Columns) + std::size_t(column)) * 2;
+  };
+  // The last cell of a row that shows anything: a glyph, or a colour other than black.
+  const auto lastShown = [&](int row) {
+    for (int column = d.Columns - 1; column >= 0; --column) {
+      const uint8_t* c = cell(row, column);
+      uint32_t fg, bg;
+      TextColours(d, c[1], fg, bg);
+      if (MakeCell(Cp437ToUnicode(c[0]), fg, bg) != TerminalCell{U' ', 0, 0}) return column;
+    }
+    return -1;
+  };
+
+  int rows = d.Rows;
+  while (rows > 0 && lastShown(rows - 1) < 0) --rows;
+  for (int row = 0; row < rows; ++row) {
+    const int last = lastShown(row);
+    uint32_t penFg = TerminalDefaultColour, penBg = TerminalDefaultColour;
+    bool penBlink = false;
+    for (int column = 0; column <= last; ++column) {
+      const uint8_t* c = cell(row, column);
+      uint32_t fg, bg;
+      TextColours(d, c[1], fg, bg);
+      const bool blink = d.BlinkEnabled && (c[1] & 0x80);
+      if (fg != penFg || bg != penBg || blink != penBlink) {
+        out += "\x1b[";
+        out += blink ? "5" : "25";
+        AppendSgrColour(out, ";38;2;", fg);
+        AppendSgrColour(out, ";48;2;", bg);
+        out += 'm';
+        penFg = fg;
+        penBg = bg;
+        penBlink = blink;
+      }
+      out += Cp437Utf8(c[0]);
+    }
+    if (last >= 0) out += "\x1b[0m";
+    out += '\n';
+  }
+  return out;
+}
+
+void PrintFinalScreen(const Machine& machine, int fd) {
+  const std::string text = FinalScreenText(machine.Display());
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += std::size_t(n);
+  }
+}
+
+}  // namespace pc

@@ -1,0 +1,100 @@
+// What the terminal front end shows, apart from the terminal itself: the
+// monitor's picture laid out as terminal cells (text as characters, or
+// pixels as upper-half blocks), and the bytes that bring a terminal from one
+// frame to the next. Only the system's own sequences and the UTF-8 of the
+// code page 437 glyphs are ever written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace pc {
+
+// The terminal's own colour (SGR 39/49), outside the picture.
+constexpr uint32_t TerminalDefaultColour = 0xFF000000u;
+
+struct TerminalCell {
+  char32_t Glyph = U' ';
+  uint32_t Foreground = TerminalDefaultColour;  // 0xRRGGBB
+  uint32_t Background = TerminalDefaultColour;
+  bool operator==(const TerminalCell&) const = default;
+};
+
+struct TerminalGrid {
+  int Columns = 0;
+  int Rows = 0;
+  std::vector<TerminalCell> Cells;
+  int CursorColumn = -1;  // the terminal's cursor, -1 when hidden
+  int CursorRow = -1;
+
+  void Reset(int columns, int rows);
+  TerminalCell& At(int column, int row) { return Cells[std::size_t(row) * std::size_t(Columns) + std::size_t(column)]; }
+  const TerminalCell& At(int column, int row) const {
+    return Cells[std::size_t(row) * std::size_t(Columns) + std::size_t(column)];
+  }
+};
+
+// A cell whose glyph cannot be seen is a blank, so that colour changes of
+// invisible glyphs cost nothing.
+TerminalCell MakeCell(char32_t glyph, uint32_t foreground, uint32_t background);
+
+// A DAC entry (6-bit components) as 0xRRGGBB, scaled as the monitor does.
+uint32_t DacColour(const uint8_t* dac, uint8_t index);
+
+// The colours a text attribute shows now: the attribute palette, the DAC,
+// bit 7 as blink (in the current blink phase) or as bright background.
+void TextColours(const DisplayState& display, uint8_t attribute, uint32_t& foreground, uint32_t& background);
+
+// Whether the text screen can be shown as characters in a terminal this size.
+bool TextFits(const DisplayState& display, int columns, int rows);
+
+// The text screen as characters, centred in the grid (which keeps its size).
+// cursorOn: the cursor shape is enabled; the terminal's cursor shows it.
+void DrawTextScreen(const DisplayState& display, bool cursorOn, TerminalGrid& grid);
+
+// Where a 4:3 picture fits in the terminal, in cells; each cell is two
+// pixels high. cellAspect is a cell's width over its height.
+struct PictureFit {
+  int Column = 0, Row = 0, Columns = 0, Rows = 0;
+};
+PictureFit FitPicture(int columns, int rows, double cellAspect);
+
+// The picture resampled to width x height, each pixel the average of the
+// area it covers.
+void ScalePicture(const Picture& source, int width, int height, std::vector<uint32_t>& pixels);
+
+// The picture as upper-half blocks (top pixel foreground, bottom background),
+// scaled to fit and centred.
+void DrawHalfBlocks(const Picture& picture, double cellAspect, TerminalGrid& grid);
+
+// The text screen as lines of colour text for a terminal's normal screen:
+// trailing black blanks and blank rows cut, colours reset at each line end.
+std::string FinalScreenText(const DisplayState& display);
+
+class TerminalEncoder {
+ public:
+  // The terminal's screen is unknown (start, resize, resume): the next frame
+  // clears it and draws every cell.
+  void Invalidate() { valid_ = false; }
+
+  // Appends the bytes that turn the terminal from the last frame into this
+  // one, as one synchronized update; nothing when nothing changed.
+  void Encode(const TerminalGrid& frame, std::string& out);
+
+ private:
+  void MoveTo(int column, int row, std::string& out);
+  void Pen(uint32_t foreground, uint32_t background, bool needForeground, std::string& out);
+
+  TerminalGrid shown_;
+  bool valid_ = false;
+  bool cursorShown_ = false;
+  // What the terminal holds between frames; unknown after Invalidate.
+  uint32_t penForeground_ = TerminalDefaultColour;
+  uint32_t penBackground_ = TerminalDefaultColour;
+  int column_ = -1, row_ = -1;
+};
+
+}  // namespace pc

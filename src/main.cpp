@@ -1,0 +1,284 @@
+// The launcher: reads the options, builds the virtual PC with a front end,
+// runs the program on it and hands its exit code back to the shell.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "host/FrontEnds.h"
+#include "host/Monitor.h"
+#include "platform/KeyScript.h"
+#include "platform/Machine.h"
+#include "shell/Shell.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int UsageExitCode = 2;
+constexpr const char* Version = "0.1";
+
+constexpr const char* Usage =
+    "Usage: kestrel [OPTIONS] [DIRECTORY]\n"
+    "\n"
+    "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
+    "The program starts in DIRECTORY (the current directory by default),\n"
+    "which is reached through drive C: (the host's /) unless a --mount covers it.\n"
+    "\n"
+    "Options:\n"
+    "  --display=window|terminal|none\n"
+    "                      where the monitor is shown: a window, this terminal, or\n"
+    "                      nowhere (headless, driven by --keys). Default: a window\n"
+    "                      when a display can be opened, else the terminal.\n"
+    "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
+    "  --keys=SCRIPT       type these keys, blank-separated:\n"
+    "                        Enter Esc Up Down Left Right PgUp PgDn Home End\n"
+    "                        F1..F10 Space Plus Minus  'c' (a printable character)\n"
+    "                        wait:MS  png:PATH  screen:PATH\n"
+    "                      A headless run stops with exit code 125 when the script\n"
+    "                      is used up and the program waits for a key.\n"
+    "  --clock=real|virtual\n"
+    "                      machine time: real, or virtual (as fast as possible,\n"
+    "                      repeatable). Default: virtual for --display=none.\n"
+    "  --heap=BYTES        heap budget of the program, with an optional K, M or G\n"
+    "                      suffix (default 256M)\n"
+    "  --help              show this text and exit\n"
+    "  --version           show the version and exit\n"
+    "\n"
+    "Keys: cursor keys, PgUp/PgDn, Home/End move through the list; Enter opens;\n"
+    "F1 help; F2-F8 settings; + and - the modem speed; Esc leaves.\n"
+    "In the terminal, Ctrl-C asks the program to leave (twice: at once).\n"
+    "\n"
+    "Exit codes: the program's own (0 normally, N for run-time error N),\n"
+    "2 for a bad command line, 125 when a headless key script ran out.\n";
+
+enum class DisplayKind { Auto, Window, Terminal, None };
+
+struct Options {
+  DisplayKind Display = DisplayKind::Auto;
+  std::optional<bool> RealClock;
+  std::vector<std::pair<char, std::string>> Mounts;
+  std::string Keys;
+  std::optional<std::size_t> HeapBytes;
+  std::string Directory;
+  bool DirectoryGiven = false;
+  bool Help = false;
+  bool ShowVersion = false;
+};
+
+struct UsageError {
+  std::string Message;
+};
+
+[[noreturn]] void Fail(std::string message) { throw UsageError{std::move(message)}; }
+
+std::string ErrorText(const std::error_code& error) { return error.message(); }
+
+// An existing directory as an absolute path without symbolic links, so that
+// the drives and the start directory are compared on the same terms.
+std::string CanonicalDirectory(const std::string& given, const char* what) {
+  std::error_code error;
+  const fs::path path = fs::canonical(fs::path(given), error);
+  if (error) Fail(std::string(what) + " '" + given + "': " + ErrorText(error));
+  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  return path.string();
+}
+
+std::size_t ParseHeap(std::string_view text) {
+  if (text.empty()) Fail("--heap needs a number of bytes, e.g. --heap=64M");
+  std::size_t multiplier = 1;
+  std::string_view digits = text;
+  switch (text.back()) {
+    case 'k': case 'K': multiplier = std::size_t(1) << 10; digits.remove_suffix(1); break;
+    case 'm': case 'M': multiplier = std::size_t(1) << 20; digits.remove_suffix(1); break;
+    case 'g': case 'G': multiplier = std::size_t(1) << 30; digits.remove_suffix(1); break;
+    default: break;
+  }
+  // The budget is counted in a size_t; keep it well inside 64 GiB.
+  constexpr std::size_t Limit = std::size_t(64) << 30;
+  if (digits.empty()) Fail("--heap='" + std::string(text) + "': not a number of bytes");
+  std::size_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') Fail("--heap='" + std::string(text) + "': not a number of bytes");
+    value = value * 10 + std::size_t(c - '0');
+    if (value > Limit) Fail("--heap='" + std::string(text) + "': too large (at most 64G)");
+  }
+  if (value > Limit / multiplier) Fail("--heap='" + std::string(text) + "': too large (at most 64G)");
+  return value * multiplier;
+}
+
+void ParseMount(std::string_view value, Options& options) {
+  if (value.size() < 3 || value[1] != ':')
+    Fail("--mount='" + std::string(value) + "': expected X:DIR, a drive letter, a colon and a directory");
+  char letter = value[0];
+  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') Fail("--mount='" + std::string(value) + "': '" + std::string(1, value[0]) + "' is not a drive letter A-Z");
+  for (const auto& [existing, dir] : options.Mounts)
+    if (existing == letter) Fail("--mount: drive " + std::string(1, letter) + ": is given twice");
+  options.Mounts.emplace_back(letter, CanonicalDirectory(std::string(value.substr(2)), "--mount: directory"));
+}
+
+Options ParseOptions(int argc, char** argv) {
+  Options options;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-' ) {
+      if (options.DirectoryGiven) Fail("only one DIRECTORY may be given ('" + options.Directory + "' and '" + std::string(arg) + "')");
+      options.Directory = std::string(arg);
+      options.DirectoryGiven = true;
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      options.Help = true;
+      continue;
+    }
+    if (arg == "--version") {
+      options.ShowVersion = true;
+      continue;
+    }
+    // --name=value, or --name value for the options that take one.
+    std::string_view name = arg, value;
+    bool hasValue = false;
+    if (const std::size_t eq = arg.find('='); eq != std::string_view::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+      hasValue = true;
+    }
+    const bool takesValue = name == "--display" || name == "--mount" || name == "--keys" ||
+                            name == "--clock" || name == "--heap";
+    if (!takesValue) Fail("unknown option '" + std::string(arg) + "'");
+    if (!hasValue) {
+      if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
+      value = argv[++i];
+    }
+    if (name == "--display") {
+      if (value == "window") options.Display = DisplayKind::Window;
+      else if (value == "terminal") options.Display = DisplayKind::Terminal;
+      else if (value == "none") options.Display = DisplayKind::None;
+      else Fail("--display='" + std::string(value) + "': expected window, terminal or none");
+    } else if (name == "--clock") {
+      if (value == "real") options.RealClock = true;
+      else if (value == "virtual") options.RealClock = false;
+      else Fail("--clock='" + std::string(value) + "': expected real or virtual");
+    } else if (name == "--mount") {
+      ParseMount(value, options);
+    } else if (name == "--keys") {
+      if (!options.Keys.empty()) options.Keys += ' ';
+      options.Keys += value;
+    } else if (name == "--heap") {
+      options.HeapBytes = ParseHeap(value);
+    }
+  }
+  return options;
+}
+
+pc::MachineConfig ConfigFrom(const Options& options) {
+  pc::MachineConfig config;
+  config.Mounts = options.Mounts;
+  std::string start = options.DirectoryGiven ? options.Directory : std::string(".");
+  config.StartDirectory = CanonicalDirectory(start, "DIRECTORY");
+
+  std::vector<pc::KeyToken> tokens;
+  const std::string scriptError = pc::ParseKeyScript(options.Keys, tokens);
+  if (!scriptError.empty()) Fail("--keys: " + scriptError);
+  config.Keys = options.Keys;
+
+  const bool headless = options.Display == DisplayKind::None;
+  config.RealClock = options.RealClock.value_or(!headless);
+  config.StopWhenScriptEnds = headless;
+  if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
+  return config;
+}
+
+std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
+  std::string whyNot;
+  switch (kind) {
+    case DisplayKind::None:
+      return nullptr;
+    case DisplayKind::Window: {
+      auto frontEnd = pc::CreateWindowFrontEnd(whyNot);
+      if (!frontEnd) Fail("--display=window: " + whyNot);
+      return frontEnd;
+    }
+    case DisplayKind::Terminal: {
+      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot);
+      if (!frontEnd) Fail("--display=terminal: " + whyNot);
+      return frontEnd;
+    }
+    case DisplayKind::Auto: {
+      if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
+      std::string whyNoTerminal;
+      if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
+      Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +
+           "); use --display=none with --keys=SCRIPT for a headless run");
+    }
+  }
+  return nullptr;
+}
+
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(std::size_t(n));
+  }
+}
+
+int RunKestrel(int argc, char** argv) {
+  const Options options = ParseOptions(argc, argv);
+  if (options.Help) {
+    WriteAll(STDOUT_FILENO, Usage);
+    return 0;
+  }
+  if (options.ShowVersion) {
+    WriteAll(STDOUT_FILENO, std::string("kestrel ") + Version + "\n");
+    return 0;
+  }
+  const pc::MachineConfig config = ConfigFrom(options);
+
+  // The machine checks the drives and the start directory as it is built.
+  pc::Machine machine(config);
+  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
+  machine.SetFrontEnd(frontEnd.get());
+  machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });
+
+  const int code = machine.Run(KestrelMain);
+  machine.SetFrontEnd(nullptr);
+  frontEnd.reset();  // the terminal is restored, the window closed
+
+  // The screen the program left stays in the user's shell, as on DOS.
+  if (::isatty(STDOUT_FILENO) && !machine.InGraphicsMode()) pc::PrintFinalScreen(machine, STDOUT_FILENO);
+  const std::string& message = machine.LastEnd().Message;
+  if (!message.empty()) WriteAll(STDERR_FILENO, message + "\n");
+  return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return RunKestrel(argc, argv);
+  } catch (const UsageError& e) {
+    WriteAll(STDERR_FILENO, "kestrel: " + e.Message + "\nTry 'kestrel --help' for the options.\n");
+    return UsageExitCode;
+  } catch (const std::exception& e) {
+    WriteAll(STDERR_FILENO, std::string("kestrel: ") + e.what() + "\n");
+    return UsageExitCode;
+  }
+}
