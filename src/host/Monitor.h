@@ -11,6 +11,8 @@ namespace pc {
 class Machine;
 
 Picture ComposePicture(const DisplayState& display);
+// The same into a picture whose pixel buffer is reused from frame to frame.
+void ComposePicture(const DisplayState& display, Picture& picture);
 
 // Writes a picture as PNG; false when the file cannot be written.
 bool WritePng(const std::string& path, const Picture& picture);

@@ -1,0 +1,72 @@
+// PNG captures of the monitor, through libpng.
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "host/Monitor.h"
+#include "platform/Machine.h"
+
+namespace pc {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// libpng reports errors by longjmp; nothing with a destructor may live
+// between setjmp and the calls that can jump, so the rows are prepared first.
+bool WriteRows(std::FILE* file, int width, int height, png_bytep* rows) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (png == nullptr) return false;
+  png_infop info = png_create_info_struct(png);
+  if (info == nullptr) {
+    png_destroy_write_struct(&png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool WritePng(const std::string& path, const Picture& picture) {
+  if (picture.Width <= 0 || picture.Height <= 0 ||
+      picture.Pixels.size() != std::size_t(picture.Width) * std::size_t(picture.Height))
+    return false;
+  std::vector<png_byte> bytes(picture.Pixels.size() * 3);
+  for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
+    const uint32_t p = picture.Pixels[i];
+    bytes[i * 3] = png_byte(p >> 16);
+    bytes[i * 3 + 1] = png_byte(p >> 8);
+    bytes[i * 3 + 2] = png_byte(p);
+  }
+  std::vector<png_bytep> rows(std::size_t(picture.Height));
+  for (int y = 0; y < picture.Height; ++y) rows[y] = bytes.data() + std::size_t(y) * picture.Width * 3;
+
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
+  if (!file) return false;
+  bool ok = WriteRows(file.get(), picture.Width, picture.Height, rows.data());
+  ok = std::fflush(file.get()) == 0 && ok;
+  ok = std::fclose(file.release()) == 0 && ok;
+  if (!ok) std::remove(path.c_str());
+  return ok;
+}
+
+bool CapturePng(Machine& machine, const std::string& path) {
+  return WritePng(path, ComposePicture(machine.Display()));
+}
+
+}  // namespace pc
