@@ -24,6 +24,7 @@ struct DisplayState {
   int CharHeight = 16;       // scan lines per row: 16 (25 rows) or 8 (50 rows)
   int CharWidth = 9;         // dots per cell: 9 or 8
   const uint8_t* Font = nullptr;  // 256 glyphs of CharHeight bytes, bit 7 = left dot
+  bool LineGraphics = true;  // attribute mode control bit 2: C0h-DFh repeat dot 8 in dot 9
   bool BlinkEnabled = true;  // attribute mode control bit 3: bit 7 blinks; else bright background
   bool BlinkPhaseOn = true;  // blinking cells show their foreground now
   bool CursorVisible = false;  // shape not hidden and the cursor phase is on
@@ -33,7 +34,7 @@ struct DisplayState {
   // Unchained 256-colour modes.
   const uint8_t* Planes[4] = {};  // 65536 bytes each
   int Width = 320;           // visible pixels per line
-  int Height = 200;          // visible lines as shown (after line doubling)
+  int Height = 400;          // visible lines as shown (after line doubling): 400 for 320x200
   bool DoubleLines = false;  // each memory line shown twice
   int PitchBytes = 80;       // bytes per memory line per plane (offset register x 2)
   uint16_t StartAddress = 0;  // latched at the start of the vertical retrace

@@ -162,6 +162,9 @@ void Machine::Impl::AdvanceTime() {
     if (next > host) {
       if (Front != nullptr) {
         Front->WaitUntil(Self, Time.HostDeadline(next));
+        // A front end that does not wait (or woke for input that was no
+        // key) must not make the program spin.
+        if (!Kbd.ByteWaiting() && !QuitRequested) Time.SleepUntil(next);
       } else {
         Time.SleepUntil(next);
       }

@@ -126,6 +126,7 @@ DisplayState VgaAdapter::Display() const {
     if (offset + cells * 2 > VgaMemory::TextBytes) offset = std::max(0, VgaMemory::TextBytes - cells * 2);
     d.TextCells = MappedText() + offset;
     d.Font = FontFor(d.CharHeight);
+    d.LineGraphics = attr.LineGraphics();
     d.BlinkEnabled = attr.Blink();
     d.BlinkPhaseOn = ((frames_ >> 4) & 1) == 0;
 
@@ -149,8 +150,9 @@ DisplayState VgaAdapter::Display() const {
   for (int p = 0; p < 4; ++p) d.Planes[p] = memory.Plane(p);
   const int dots = crtc.HorizontalDisplayChars() * 8;
   d.Width = attr.EightBitColour() ? dots / 2 : dots;
-  d.Height = std::max(1, displayLines / scanLinesPerRow);
+  // Height counts the lines on the monitor: a doubled memory line counts twice.
   d.DoubleLines = scanLinesPerRow >= 2;
+  d.Height = std::max(1, displayLines / scanLinesPerRow) * (d.DoubleLines ? 2 : 1);
   // Memory addresses step by the addressing mode; in chain-4 the planes hold
   // every fourth byte, so the plane offsets are a quarter of the CPU's.
   const int multiplier = crtc.AddressMultiplier();

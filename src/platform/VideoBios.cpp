@@ -273,6 +273,13 @@ bool VideoBiosSetMode(Machine::Impl& m, uint8_t al) {
 
   uint8_t palette[768];
   DefaultDac(palette);
+  if (mode->Mode == 0x07) {
+    // Monochrome: the attribute palette's 08h is normal, 18h intense.
+    for (int i = 0; i < 256; ++i) {
+      const auto grey = uint8_t(((i & 0x08) ? 42 : 0) + ((i & 0x10) ? 21 : 0));
+      palette[i * 3] = palette[i * 3 + 1] = palette[i * 3 + 2] = grey;
+    }
+  }
   vga.dac.Load(palette);
   vga.dac.SetPixelMask(0xFF);
   vga.dac.WriteWriteIndex(0);
@@ -335,9 +342,12 @@ void VideoBiosInt10(Machine::Impl& m, Registers& r) {
         const int page = r.BH() & 7;
         const int column = m.Bios.Byte(uint16_t(BiosData::CursorPositions + page * 2));
         const int row = m.Bios.Byte(uint16_t(BiosData::CursorPositions + page * 2 + 1));
-        const uint8_t* cell = PageText(m, page) + ((row * Columns(m) + column) * 2) % VgaMemory::TextBytes;
-        r.SetAL(cell[0]);
-        r.SetAH(cell[1]);
+        const int index = row * Columns(m) + column;
+        if (index < Columns(m) * Rows(m)) {
+          const uint8_t* cell = PageText(m, page) + index * 2;
+          r.SetAL(cell[0]);
+          r.SetAH(cell[1]);
+        }
       }
       break;
     case 0x09:

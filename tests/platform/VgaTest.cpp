@@ -32,7 +32,7 @@ struct Geometry {
   int Mode;
   uint8_t Misc;
   const std::vector<CrtcPair>* Lists[3];
-  int Width, Height;
+  int Width, Height;  // memory lines; the monitor shows twice as many when doubled
   bool DoubleLines;
   double RefreshHz;
 };
@@ -68,7 +68,8 @@ void SetUnchained(const Geometry& g, int virtualWidth) {
   for (int i = 0; i < 65536; ++i) WriteVideoByte(uint16_t(i), 0);
 }
 
-// The pixel the monitor shows at (x, y) of an unchained picture.
+// The pixel the monitor shows at (x, y) of an unchained picture, y counted in
+// memory lines.
 uint8_t ShownPixel(const pc::DisplayState& d, int x, int y) {
   const int px = x + d.Panning;
   const int address = (d.StartAddress + y * d.PitchBytes + px / 4) & 0xFFFF;
@@ -91,7 +92,7 @@ TEST_F(Vga, EachUnchainedGeometryGivesItsSizePitchAndRefresh) {
       const pc::DisplayState d = machine.Display();
       EXPECT_TRUE(d.Graphics);
       EXPECT_EQ(d.Width, g.Width);
-      EXPECT_EQ(d.Height, g.Height);
+      EXPECT_EQ(d.Height, g.DoubleLines ? 2 * g.Height : g.Height);
       EXPECT_EQ(d.DoubleLines, g.DoubleLines);
       EXPECT_EQ(d.PitchBytes, virtualWidth / 4);
       EXPECT_NEAR(d.RefreshHz, g.RefreshHz, 0.01);
@@ -191,7 +192,7 @@ TEST_F(Vga, Mode13hIsChainFourUntilTheProgramUnchainsIt) {
   WaitRetraceStart();
   const pc::DisplayState d = machine.Display();
   EXPECT_EQ(d.Width, 320);
-  EXPECT_EQ(d.Height, 200);
+  EXPECT_EQ(d.Height, 400);
   EXPECT_TRUE(d.DoubleLines);
   EXPECT_NEAR(d.RefreshHz, 70.086, 0.01);
   EXPECT_EQ(ShownPixel(d, 6, 5), 0x2A);
