@@ -11,6 +11,7 @@ import os
 import random
 import sys
 
+sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from ansi import (BLACK, BLUE, BROWN, CYAN, DARKGREY, GREEN, GREY, LBLUE, LCYAN, LGREEN,  # noqa: E402
@@ -303,10 +304,11 @@ def palette_ans():
                 for i, ch in enumerate(sample):
                     cv.put(x0 + 4 * c + i, y, ch, c, b, blink=bool(half))
         if half == 0:
-            cv.text(1, 12, "SGR 5 below: it blinks, or after F8 the background turns bright.", DARKGREY)
+            note = "SGR 5 below: blinking, or bright backgrounds after F8"
+            cv.text(1, 12, note, DARKGREY)
             cv.text(1, 12, "SGR 5", LMAGENTA)
-            cv.text(44, 12, "F8", WHITE)
-    cv.text(x0 + 46, 12, "+ = SGR 1, bold", DARKGREY)
+            cv.text(1 + note.index("F8"), 12, "F8", WHITE)
+    cv.text(62, 12, "+ : SGR 1, bold", DARKGREY)
     # The names, two columns.
     for c in range(16):
         col, row = (1 + 20 * (c // 4), 21 + c % 4)
