@@ -70,7 +70,7 @@ void ComposeText(const DisplayState& d, Picture& p) {
         bg = colour[attr >> 4];
       }
       const uint8_t* glyph = font + std::size_t(ch) * stride;
-      const bool ninth = ExtendsNinthDot(ch);
+      const bool ninth = d.LineGraphics && ExtendsNinthDot(ch);
       uint32_t* out = p.Pixels.data() + std::size_t(row) * cellHeight * p.Width + column * cellWidth;
       for (int line = 0; line < cellHeight; ++line, out += p.Width) {
         const uint32_t bits = line < glyphLines ? glyph[line] : 0;

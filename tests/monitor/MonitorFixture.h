@@ -22,9 +22,10 @@ inline constexpr uint8_t kTextRgb[16][3] = {
     {42, 21, 0},  {42, 42, 42}, {21, 21, 21}, {21, 21, 63}, {21, 63, 21}, {21, 63, 63},
     {63, 21, 21}, {63, 21, 63}, {63, 63, 21}, {63, 63, 63}};
 
-// 0xRRGGBB of a 6-bit DAC entry.
+// 0xRRGGBB of a 6-bit DAC entry: the six bits, then their top two again,
+// so that 0 stays black and 63 is full 255.
 inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
-  auto s = [](uint8_t v) { return uint32_t(v * 255 / 63); };
+  auto s = [](uint8_t v) { return uint32_t(v << 2 | v >> 4); };
   return s(r) << 16 | s(g) << 8 | s(b);
 }
 inline uint32_t TextColour(int c) { return Rgb(kTextRgb[c][0], kTextRgb[c][1], kTextRgb[c][2]); }
@@ -46,7 +47,7 @@ struct TextScreen {
     Cells[(std::size_t(row) * Columns + column) * 2] = ch;
     Cells[(std::size_t(row) * Columns + column) * 2 + 1] = attr;
   }
-  const pc::DisplayState& Display() {
+  pc::DisplayState& Display() {
     State.Graphics = false;
     State.Dac = Dac.data();
     for (int i = 0; i < 16; ++i) State.AttributePalette[i] = kAttributePalette[i];
