@@ -30,6 +30,10 @@ void WriteDac(const uint8_t* palette) {
   DisableInterrupts();
   for (int i = 0; i < PaletteBytes; ++i) OutPort(DacData, palette[i]);
   EnableInterrupts();
+  // On a real VGA the 768 writes outlast the short retrace, so the next
+  // burst always meets a new one; here the writes take no time, so the
+  // retrace they ran in is let pass. A fade thus keeps one step per frame.
+  while (InPort(InputStatus1) & VerticalRetrace) Idle();
 }
 
 void FadeToRed() {

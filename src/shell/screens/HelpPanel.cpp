@@ -18,16 +18,17 @@ constexpr uint8_t Blank = 0x07;
 
 constexpr int PanelRows = 20;
 
-// Light-grey band with a dark rule on its outer edge.
+// Light-grey band, barred like a kestrel's tail, with a red bead between
+// the bars; it frames the panel above and below.
 constexpr ArtRow BandTop = {
-    "",
-    "",
-    "",
+    "█▒░▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▌░▒▄ ░▒█",
+    "88848888848888848888848888848888848888848888848888848888848888848888848888848888",
+    "77777777777777777777777777777777777777777777777777777777777777777777777777777777",
 };
 constexpr ArtRow BandBottom = {
-    "",
-    "",
-    "",
+    "█▒░▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▌░▒▀ ░▒█",
+    "88848888848888848888848888848888848888848888848888848888848888848888848888848888",
+    "77777777777777777777777777777777777777777777777777777777777777777777777777777777",
 };
 
 // The key texts and their rows. Each line starts with its leading blank.

@@ -101,7 +101,7 @@ constexpr std::array<ArtRow, 28> Logo = {{
 // Row 50 as the program starts: labels in greys, values in white.
 constexpr ArtRow StatusLine = {
     "Mode: 25 row  Font: Text  Pause: Off  BPS: Off     Model: Viewer  QUILL: Yes",
-    "F778FFFFFFFFFF F778FFFFFFF F77778FFFFFF F778FFFFFFFF F7778FFFFFFFF F7778FFFF",
+    "F7778FFFFFFFFFF7778FFFFFFFF77778FFFFFFF778FFFFFFFFFF77778FFFFFFFFFF77778FFFFFFFF",
     "",
 };
 
