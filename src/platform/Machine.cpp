@@ -5,6 +5,7 @@
 #include <cstring>
 #include <exception>
 #include <stdexcept>
+#include <string>
 
 #include "platform/MachineImpl.h"
 #include "platform/Platform.h"
@@ -147,6 +148,8 @@ void Machine::Impl::AdvanceTime() {
   const int64_t now = Time.Now();
   int64_t next = std::min(Vga.NextEvent(now), Pit.NextTick());
   if (Script.CurrentState() == KeyScript::State::Waiting) next = std::min(next, Script.WaitEnd());
+  const bool limited = Running && Config.TimeLimitMs > 0;
+  if (limited) next = std::min(next, Config.TimeLimitMs * Millisecond);
   next = std::max(next, now);
 
   if (Time.Real()) {
@@ -178,6 +181,9 @@ void Machine::Impl::AdvanceTime() {
   }
   Time.Set(next);
   HandleEvents(next);
+  if (limited && next >= Config.TimeLimitMs * Millisecond) {
+    throw ProgramEnd{124, "machine time limit of " + std::to_string(Config.TimeLimitMs) + " ms reached"};
+  }
 }
 
 void Machine::Impl::HandleEvents(int64_t now) {

@@ -40,6 +40,9 @@ struct MachineConfig {
   bool StopWhenScriptEnds = true;
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
+  // Machine time after which a run ends with exit code 124 (0: never); a
+  // guard for tests against a program that idles forever.
+  int64_t TimeLimitMs = 0;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.

@@ -11,6 +11,7 @@ pc::MachineConfig HeadlessConfig(const TempDir& drive, const std::string& keys) 
   config.Keys = keys;
   config.RealClock = false;
   config.HostPathSet = true;
+  config.TimeLimitMs = 3600 * 1000;  // a program stuck in Idle ends with 124
   return config;
 }
 
