@@ -241,17 +241,25 @@ def sunset50():
             streak = ripple.fbm(x / 28.0, y * 0.8) - 0.5
             t = 0.75 * (1.0 - depth) ** 1.7 + 0.3 * streak
             cv.gradient_cell(x, y, water, t)
-            half = r * (0.85 - 0.3 * depth)
-            off = abs(x + 0.5 - cx) / half
-            glint = ripple.at(x / 5.0 + 40, y * 1.9)
-            if off < 1.0 and glint > 0.35 + 0.4 * off + 0.2 * depth:
-                level = 3 if glint > 0.8 - 0.3 * (1 - depth) else 2 if glint > 0.6 else 1
-                if depth < 0.35:
-                    cv.shade(x, y, BROWN, YELLOW, level + (1 if depth < 0.15 else 0))
-                elif depth < 0.7:
-                    cv.shade(x, y, RED, YELLOW if level == 3 else LRED, level)
+    # The sun's path: broken dashes, wide and bright by the shore line,
+    # narrower and dimmer towards the viewer.
+    rnd = random.Random(31)
+    for y in range(horizon, 49):
+        depth = (y - horizon) / (49.0 - horizon)
+        half = r * (0.95 - 0.5 * depth)
+        for _ in range(3 if depth < 0.25 else 2):
+            mid = cx + rnd.uniform(-half * 0.8, half * 0.8)
+            length = rnd.randint(2, max(2, int(9 - 7 * depth)))
+            for x in range(int(mid - length / 2), int(mid + length / 2) + 1):
+                if abs(x + 0.5 - cx) > half:
+                    continue
+                behind = cv.get(x, y)[2]
+                if depth < 0.25:
+                    edge = x in (int(mid - length / 2), int(mid + length / 2))
+                    cv.shade(x, y, BROWN, YELLOW, 2 if edge else 3)
                 else:
-                    cv.shade(x, y, MAGENTA, LRED, min(level, 2))
+                    colour = YELLOW if depth < 0.5 else LRED if depth < 0.8 else LMAGENTA
+                    cv.put(x, y, "▀" if y % 2 else "▄", colour, behind)
     # Reeds on the near shore.
     rnd = random.Random(9)
     for x in list(range(0, 15)) + list(range(67, 80)):
