@@ -153,4 +153,31 @@ void BM_LoadingLoopReaderModel(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadingLoopReaderModel)->Unit(benchmark::kMillisecond);
 
+// Passes of the loading loop over the art: one per sequence, one per other byte.
+int64_t Passes(const std::string& art) {
+  int64_t passes = 0;
+  for (std::size_t i = 0; i < art.size(); ++i, ++passes) {
+    if (art[i] == '\x1b' && i + 1 < art.size() && art[i + 1] == '[') {
+      i += 2;
+      while (i < art.size() && ((art[i] >= '0' && art[i] <= '9') || art[i] == ';')) ++i;
+    }
+  }
+  return passes;
+}
+
+// The platform's key test, which the loop makes once a pass: its share of
+// the loading time is this time over the loop's.
+void BM_KeyTestOncePerPass(benchmark::State& state) {
+  static const int64_t passes = Passes(TheSetup().Art);
+  for (auto _ : state) {
+    int waiting = 0;
+    for (int64_t i = 0; i < passes; ++i) waiting += KeyWaiting();
+    benchmark::DoNotOptimize(waiting);
+  }
+  state.counters["passes"] = double(passes);
+  state.counters["ns_per_test"] = benchmark::Counter(double(passes) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_KeyTestOncePerPass)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -88,26 +88,67 @@ void ReadKeyDuringLoading(StreamReader& reader) {
 
 }  // namespace
 
-uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
-  Parameters params;
+namespace {
+
+// Parameter collection from any source of bytes; returns the final byte.
+template <class NextFn>
+uint8_t CollectParameters(Parameters& params, NextFn next) {
   DigitString digits;
-  uint8_t b = NextByte(reader);
+  uint8_t b = next();
   if (b == ';') {
     params.Add(1);
-    b = NextByte(reader);
+    b = next();
   }
   for (;;) {
     if (b >= '0' && b <= '9') {
       digits.Append(b);
-      b = NextByte(reader);
+      b = next();
     } else if (b == ';') {
-      b = NextByte(reader);
+      b = next();
       params.Add(digits.Take());
     } else {
       if (digits.Length != 0) params.Add(digits.Take());
-      break;
+      return b;
     }
   }
+}
+
+// Most sequences lie wholly inside the block: they are read straight from the
+// buffer and counted once. One that reaches the block's last byte or the end
+// of the file is read again byte by byte through NextByte.
+uint8_t ReadParameters(StreamReader& reader, Parameters& params) {
+  const int32_t leftInFile = reader.FileSize - reader.Consumed;
+  const int32_t leftInBlock = int32_t(BlockSize) - reader.BlockPosition - 1;
+  const int32_t limit = leftInFile < leftInBlock ? leftInFile : leftInBlock;
+  if (limit > 0) {
+    const uint8_t* const start = reader.Buffer + reader.BlockPosition;
+    const uint8_t* const end = start + limit;
+    const uint8_t* p = start;
+    bool ranOut = false;
+    const uint8_t b = CollectParameters(params, [&p, end, &ranOut]() -> uint8_t {
+      if (p == end) {
+        ranOut = true;
+        return PastEndByte;
+      }
+      return *p++;
+    });
+    if (!ranOut) {
+      const auto taken = uint16_t(p - start);
+      reader.BlockPosition = uint16_t(reader.BlockPosition + taken);
+      reader.Consumed += taken;
+      reader.PacingCounter = uint16_t(reader.PacingCounter + taken);
+      return b;
+    }
+    params = {};
+  }
+  return CollectParameters(params, [&reader] { return NextByte(reader); });
+}
+
+}  // namespace
+
+uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
+  Parameters params;
+  uint8_t b = ReadParameters(reader, params);
   // A sequence cut off by the end of the file does nothing.
   if (reader.PastEnd) return b;
 
@@ -199,7 +240,10 @@ uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
   return b;
 }
 
-uint8_t DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b) {
+namespace {
+
+// ESC and the other bytes that are not simply shown.
+uint8_t DispatchSpecial(AnsiTarget& target, StreamReader& reader, uint8_t b) {
   CursorState& c = target.Cursor;
   switch (b) {
     case Esc: {
@@ -218,28 +262,48 @@ uint8_t DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b) {
     case Backspace:
       if (c.Column != 1) --c.Column;
       return b;
-    case LineFeed:
-    case CarriageReturn:
-      return b;
-    default:
-      target.PutCell(c.Column, b);
-      ++c.Column;
+    default:  // LF's line end comes from the loop; CR does nothing at all
       return b;
   }
 }
 
+// Every byte but ESC, BS, LF and CR is shown as a cell.
+constexpr bool IsShown(uint8_t b) {
+  return b > Esc || ((1u << b) & ((1u << Esc) | (1u << Backspace) | (1u << LineFeed) | (1u << CarriageReturn))) == 0;
+}
+
+}  // namespace
+
+uint8_t DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b) {
+  if (!IsShown(b)) return DispatchSpecial(target, reader, b);
+  target.PutCell(target.Cursor.Column, b);
+  ++target.Cursor.Column;
+  return b;
+}
+
 void RunLoadingLoop(AnsiTarget& target, StreamReader& reader) {
+  // Speed and model are fixed for the run.
+  const bool paced = reader.Bps != 0 && reader.Model != ModelReader;
+  CursorState& cursor = target.Cursor;
   for (;;) {
     if (AllConsumed(reader)) return;
     uint8_t b = NextByte(reader);
-    if (b == CtrlZ) return;
-    if (reader.StopRequested) return;
+    if (b == CtrlZ || reader.StopRequested) return;
     if (KeyWaiting()) ReadKeyDuringLoading(reader);
-    b = DispatchByte(target, reader, b);
-    if (reader.PastEnd) return;
-    PaceStep(reader);
-    if (b == LineFeed || target.Cursor.Column == LastColumn + 1) {
-      target.Cursor.Column = 1;
+    if (IsShown(b)) {
+      target.PutCell(cursor.Column, b);
+      ++cursor.Column;
+    } else {
+      b = DispatchSpecial(target, reader, b);
+      if (reader.PastEnd) return;
+    }
+    if (paced) {
+      PaceWait(reader);
+    } else {
+      reader.PacingCounter = 0;
+    }
+    if (b == LineFeed || cursor.Column == LastColumn + 1) {
+      cursor.Column = 1;
       target.NewLine();
     }
   }

@@ -53,11 +53,7 @@ void CloseStream(StreamReader& reader) {
   reader.File = 0;
 }
 
-void PaceStep(StreamReader& reader) {
-  if (reader.Bps == 0 || reader.Model == ModelReader) {
-    reader.PacingCounter = 0;
-    return;
-  }
+void PaceWait(StreamReader& reader) {
   if (reader.PacingCounter >= reader.PacingThreshold) {
     WaitTick();
     reader.PacingCounter = uint16_t(reader.PacingCounter - reader.PacingThreshold);

@@ -38,12 +38,13 @@ extern volatile uint8_t TickFlag;
 // Sets Bps, Model and PacingThreshold, opens the file and reads the first block.
 void OpenStream(StreamReader& reader, std::string_view name, uint16_t bps, uint8_t model);
 void CloseStream(StreamReader& reader);
-void PaceStep(StreamReader& reader);
 void WaitTick();
 
 // Reads the block after the one just handed out.
 void RefillBlock(StreamReader& reader);
 uint8_t ReadPastEnd(StreamReader& reader);
+// The pacing step of a paced Viewer-model run.
+void PaceWait(StreamReader& reader);
 
 // The hot path: a memory read and three counts. The end test is what keeps a
 // cut-off sequence from reading past the file.
@@ -59,3 +60,13 @@ inline uint8_t NextByte(StreamReader& reader) {
 }
 
 inline bool AllConsumed(const StreamReader& reader) { return reader.Consumed >= reader.FileSize; }
+
+// Once per pass of the loading loop. Without a speed, or in the Reader
+// model, there is nothing to wait for.
+inline void PaceStep(StreamReader& reader) {
+  if (reader.Bps == 0 || reader.Model == ModelReader) {
+    reader.PacingCounter = 0;
+    return;
+  }
+  PaceWait(reader);
+}
