@@ -56,6 +56,11 @@ TEST(Exit, RestoresTheDosScreenUnderTheBanner) {
   EXPECT_EQ(d.CursorRow, 18);
   // Start-up and exit each fade out and in; ending on the palette found.
   ASSERT_EQ(rec.Bursts.size(), 4u * 63);
+  for (int i = 0; i < 768; i += 3) {  // the first step from the all-zero working palette
+    ASSERT_EQ(rec.Bursts[0][std::size_t(i)], 1);
+    ASSERT_EQ(rec.Bursts[0][std::size_t(i) + 1] + rec.Bursts[0][std::size_t(i) + 2], 0);
+  }
+  EXPECT_TRUE(std::equal(rec.BootDac.begin(), rec.BootDac.end(), rec.Bursts[125].begin()));
   EXPECT_TRUE(std::equal(rec.BootDac.begin(), rec.BootDac.end(), rec.Bursts.back().begin()));
   EXPECT_FALSE(rec.BurstWithInterruptsOn);
   EXPECT_FALSE(rec.BurstWithoutIndexReset);
