@@ -2,6 +2,7 @@
 // screen would: 720x400 for the text modes, the mode's own size for graphics.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/Display.h"
@@ -13,6 +14,11 @@ class Machine;
 Picture ComposePicture(const DisplayState& display);
 // The same into a picture whose pixel buffer is reused from frame to frame.
 void ComposePicture(const DisplayState& display, Picture& picture);
+
+// A fingerprint of everything the picture is made of (cells, font, colours,
+// cursor and blink phase, or the shown bytes of the planes): when it is
+// unchanged the picture is too, so a front end can skip the frame.
+uint64_t DisplayFingerprint(const DisplayState& display);
 
 // Writes a picture as PNG; false when the file cannot be written.
 bool WritePng(const std::string& path, const Picture& picture);

@@ -1,0 +1,81 @@
+// Change detection for front ends: hashing the inputs of a frame costs a few
+// microseconds, composing and comparing the pictures a good part of a
+// millisecond.
+#include <algorithm>
+#include <cstring>
+
+#include "host/Monitor.h"
+
+namespace pc {
+namespace {
+
+class Hash {
+ public:
+  void Bytes(const uint8_t* p, std::size_t n) {
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t word;
+      std::memcpy(&word, p, 8);
+      Mix(word);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, n);
+    Mix(tail ^ (uint64_t(n) << 56));
+  }
+  void Value(uint64_t v) { Mix(v); }
+  uint64_t Result() const { return h_ ^ (h_ >> 29); }
+
+ private:
+  void Mix(uint64_t v) {
+    h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
+    h_ ^= h_ >> 32;
+  }
+  uint64_t h_ = 0x243F6A8885A308D3ull;
+};
+
+}  // namespace
+
+uint64_t DisplayFingerprint(const DisplayState& d) {
+  Hash h;
+  h.Value(d.Graphics);
+  if (d.Dac != nullptr) h.Bytes(d.Dac, 768);
+  if (!d.Graphics) {
+    h.Bytes(d.AttributePalette, sizeof d.AttributePalette);
+    h.Value(uint64_t(d.Columns) << 48 | uint64_t(d.Rows) << 32 | uint64_t(d.CharHeight) << 16 |
+            uint64_t(d.CharWidth));
+    h.Value(uint64_t(d.LineGraphics) | uint64_t(d.BlinkEnabled) << 1);
+    bool blinking = false;
+    if (d.TextCells != nullptr && d.Columns > 0 && d.Rows > 0) {
+      const std::size_t n = std::size_t(d.Columns) * std::size_t(d.Rows) * 2;
+      h.Bytes(d.TextCells, n);
+      if (d.BlinkEnabled)
+        for (std::size_t i = 1; i < n && !blinking; i += 2) blinking = d.TextCells[i] & 0x80;
+    }
+    // The blink phase matters only while something blinks.
+    h.Value(blinking && d.BlinkPhaseOn);
+    if (d.Font != nullptr && d.CharHeight > 0) h.Bytes(d.Font, std::size_t(d.CharHeight) * 256);
+    h.Value(reinterpret_cast<uintptr_t>(d.Font));
+    if (d.CursorVisible)
+      h.Value(uint64_t(d.CursorColumn + 1) << 48 | uint64_t(d.CursorRow + 1) << 32 |
+              uint64_t(d.CursorStart) << 16 | uint64_t(d.CursorEnd));
+    return h.Result();
+  }
+  h.Value(uint64_t(d.Width) << 48 | uint64_t(d.Height) << 32 | uint64_t(d.PitchBytes) << 8 |
+          uint64_t(d.DoubleLines) << 4 | uint64_t(d.Panning & 3));
+  h.Value(d.StartAddress);
+  for (const uint8_t* plane : d.Planes)
+    if (plane == nullptr) return h.Result();
+  // The bytes each shown line reads, plane by plane, with the wrap at 64 KiB.
+  const int lines = d.DoubleLines ? (d.Height + 1) / 2 : d.Height;
+  const uint32_t span = uint32_t((d.Width + (d.Panning & 3) + 3) / 4);
+  for (int line = 0; line < lines; ++line) {
+    const uint32_t start = (uint32_t(d.StartAddress) + uint32_t(line) * uint32_t(d.PitchBytes)) & 0xFFFF;
+    const uint32_t first = std::min<uint32_t>(span, 65536 - start);
+    for (const uint8_t* plane : d.Planes) {
+      h.Bytes(plane + start, first);
+      if (first < span) h.Bytes(plane, span - first);
+    }
+  }
+  return h.Result();
+}
+
+}  // namespace pc

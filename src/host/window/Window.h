@@ -1,0 +1,90 @@
+// The SDL2 window: the monitor's picture at 4:3 like a VGA monitor, and the
+// host keyboard as PC key codes.
+#pragma once
+
+#include <SDL_keycode.h>
+#include <SDL_scancode.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/Monitor.h"
+#include "platform/Machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace pc::window {
+
+struct PcKey {
+  uint8_t Char = 0;
+  uint8_t Scan = 0;
+  bool operator==(const PcKey&) const = default;
+};
+
+// Keys that type no text: Enter, Esc, Backspace, Tab, the cursor block, the
+// keypad's cursor keys with Num Lock off, F1-F12 (with Shift, Ctrl or Alt).
+std::optional<PcKey> SpecialKey(SDL_Keycode key, uint16_t modifiers);
+// The scan code of the key at this position on a PC keyboard (0 if none).
+uint8_t ScanOfPosition(SDL_Scancode scancode);
+// The scan code of the US-layout key that types this character (0 if none).
+uint8_t ScanOfCharacter(uint8_t character);
+// The code page 437 byte for a typed Unicode character, or -1.
+int Cp437OfUnicode(char32_t codePoint);
+
+struct Rect {
+  int X = 0, Y = 0, W = 0, H = 0;
+  bool operator==(const Rect&) const = default;
+};
+// Where the picture goes in a window: the largest 4:3 area, centred, or the
+// largest whole-number scale of the picture when that is within a few per
+// cent of 4:3 (so every dot gets the same number of pixels).
+Rect FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+
+class WindowFrontEnd final : public FrontEnd {
+ public:
+  // Null, with the reason, when SDL cannot open a display or a window.
+  static std::unique_ptr<WindowFrontEnd> Open(std::string& whyNot);
+  ~WindowFrontEnd() override;
+  WindowFrontEnd(const WindowFrontEnd&) = delete;
+  WindowFrontEnd& operator=(const WindowFrontEnd&) = delete;
+
+  void Start(Machine& machine) override;
+  void Present(Machine& machine) override;
+  void PollInput(Machine& machine) override;
+  void WaitUntil(Machine& machine, int64_t deadlineNs) override;
+  void Stop(Machine& machine, const ProgramEnd& end) override;
+
+  // For tests and tools: the picture shown now, how many pictures have been
+  // composed, and the window's own pixels as last drawn.
+  const Picture& Shown() const { return picture_; }
+  uint64_t PicturesComposed() const { return composed_; }
+  bool ReadWindow(Picture& out);
+  Rect PictureArea() const;
+  void ToggleFullScreen();
+  SDL_Window* NativeWindow() const { return window_; }
+
+ private:
+  WindowFrontEnd() = default;
+  // True when the event was input the machine must see now (a key, a close).
+  bool Handle(Machine& machine, const SDL_Event& event);
+  void Draw(bool present);
+  void Close();
+
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureWidth_ = 0, textureHeight_ = 0;
+  Picture picture_;
+  uint64_t fingerprint_ = 0;
+  bool haveFrame_ = false;
+  uint64_t composed_ = 0;
+  uint8_t pendingScan_ = 0;  // scan code of the last key that may type text
+  bool stopped_ = false;
+};
+
+}  // namespace pc::window

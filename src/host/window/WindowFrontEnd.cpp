@@ -1,0 +1,244 @@
+// The window front end. A frame is composed and uploaded only when the
+// display state changed, then drawn whole, so a still screen costs a
+// fingerprint per retrace and the picture never tears inside a frame.
+#include <SDL.h>
+
+#include <algorithm>
+#include <ctime>
+
+#include "host/FrontEnds.h"
+#include "host/window/Window.h"
+
+namespace pc::window {
+namespace {
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// UTF-8 text from SDL as code points; a broken sequence yields nothing.
+template <class Each>
+void ForEachCodePoint(const char* text, Each each) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  while (*p != 0) {
+    char32_t c = *p;
+    int more = c < 0x80 ? 0 : (c >> 5) == 0x6 ? 1 : (c >> 4) == 0xE ? 2 : (c >> 3) == 0x1E ? 3 : -1;
+    if (more < 0) return;
+    if (more > 0) c &= 0x3F >> more;
+    ++p;
+    for (int i = 0; i < more; ++i, ++p) {
+      if ((*p & 0xC0) != 0x80) return;
+      c = (c << 6) | (*p & 0x3F);
+    }
+    each(c);
+  }
+}
+
+// A first window of whole 720x540 steps that fits the desktop comfortably.
+void DefaultSize(int& width, int& height) {
+  width = 720;
+  height = 540;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return;
+  for (int k = 2; 720 * k <= usable.w * 9 / 10 && 540 * k <= usable.h * 9 / 10; ++k) {
+    width = 720 * k;
+    height = 540 * k;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
+  // The launcher decides what signals do; SDL must not turn them into quits.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    whyNot = std::string("no display for a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd());
+  int width, height;
+  DefaultSize(width, height);
+  w->window_ = SDL_CreateWindow("Kestrel", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w->window_ == nullptr) {
+    whyNot = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+  if (w->renderer_ == nullptr) {
+    whyNot = std::string("cannot draw in a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(w->window_, 320, 240);
+  SDL_StartTextInput();
+  return w;
+}
+
+WindowFrontEnd::~WindowFrontEnd() {
+  Close();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void WindowFrontEnd::Close() {
+  if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+  if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+  if (window_ != nullptr) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void WindowFrontEnd::Start(Machine& machine) {
+  haveFrame_ = false;
+  Present(machine);
+}
+
+void WindowFrontEnd::Present(Machine& machine) {
+  if (stopped_) return;
+  const DisplayState display = machine.Display();
+  const uint64_t fingerprint = DisplayFingerprint(display);
+  if (haveFrame_ && fingerprint == fingerprint_) return;
+  fingerprint_ = fingerprint;
+  haveFrame_ = true;
+  ComposePicture(display, picture_);
+  ++composed_;
+  if (picture_.Width <= 0 || picture_.Height <= 0) return;
+  if (texture_ == nullptr || textureWidth_ != picture_.Width || textureHeight_ != picture_.Height) {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                 picture_.Width, picture_.Height);
+    textureWidth_ = picture_.Width;
+    textureHeight_ = picture_.Height;
+  }
+  if (texture_ == nullptr) return;
+  SDL_UpdateTexture(texture_, nullptr, picture_.Pixels.data(), picture_.Width * int(sizeof(uint32_t)));
+  Draw(true);
+}
+
+Rect WindowFrontEnd::PictureArea() const {
+  int w = 0, h = 0;
+  if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  return FitPicture(w, h, textureWidth_, textureHeight_);
+}
+
+void WindowFrontEnd::Draw(bool present) {
+  if (renderer_ == nullptr) return;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  if (texture_ != nullptr) {
+    const Rect r = PictureArea();
+    const SDL_Rect dst{r.X, r.Y, r.W, r.H};
+    SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
+  }
+  if (present) SDL_RenderPresent(renderer_);
+}
+
+bool WindowFrontEnd::ReadWindow(Picture& out) {
+  int w = 0, h = 0;
+  if (renderer_ == nullptr || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  // The back buffer is undefined after a present: draw it again, read, show.
+  Draw(false);
+  out.Width = w;
+  out.Height = h;
+  out.Pixels.assign(std::size_t(w) * h, 0);
+  const bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB888, out.Pixels.data(),
+                                       w * int(sizeof(uint32_t))) == 0;
+  SDL_RenderPresent(renderer_);
+  for (uint32_t& p : out.Pixels) p &= 0xFFFFFF;
+  return ok;
+}
+
+void WindowFrontEnd::ToggleFullScreen() {
+  if (window_ == nullptr) return;
+  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  Draw(true);
+}
+
+bool WindowFrontEnd::Handle(Machine& machine, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      machine.RequestQuit();
+      return true;
+    case SDL_WINDOWEVENT:
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          machine.RequestQuit();
+          return true;
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED:
+          Draw(true);
+          return false;
+        default:
+          return false;
+      }
+    case SDL_KEYDOWN: {
+      const SDL_Keysym& k = e.key.keysym;
+      pendingScan_ = 0;
+      if ((k.mod & KMOD_ALT) && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
+        if (!e.key.repeat) ToggleFullScreen();
+        return false;
+      }
+      if (std::optional<PcKey> key = SpecialKey(k.sym, k.mod)) {
+        machine.PushKey(key->Char, key->Scan);
+        return true;
+      }
+      // Keys that type: the character comes as text input, which knows the
+      // layout; the scan code is the key's position, as on a PC.
+      pendingScan_ = ScanOfPosition(k.scancode);
+      return false;
+    }
+    case SDL_TEXTINPUT: {
+      bool typed = false;
+      ForEachCodePoint(e.text.text, [&](char32_t c) {
+        const int code = Cp437OfUnicode(c);
+        if (code < 0) return;
+        const uint8_t scan = pendingScan_ != 0 ? pendingScan_ : ScanOfCharacter(uint8_t(code));
+        pendingScan_ = 0;
+        machine.PushKey(uint8_t(code), scan);
+        typed = true;
+      });
+      return typed;
+    }
+    default:
+      return false;
+  }
+}
+
+void WindowFrontEnd::PollInput(Machine& machine) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) Handle(machine, e);
+}
+
+void WindowFrontEnd::WaitUntil(Machine& machine, int64_t deadlineNs) {
+  // Whole milliseconds only: the machine sleeps the rest of the way itself.
+  for (;;) {
+    const int64_t ms = (deadlineNs - MonotonicNs()) / 1000000;
+    if (ms <= 0) return;
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, int(std::min<int64_t>(ms, 1000))) && Handle(machine, e)) {
+      PollInput(machine);
+      return;
+    }
+  }
+}
+
+void WindowFrontEnd::Stop(Machine&, const ProgramEnd&) {
+  stopped_ = true;
+  SDL_StopTextInput();
+  Close();
+}
+
+}  // namespace pc::window
+
+namespace pc {
+
+std::unique_ptr<FrontEnd> CreateWindowFrontEnd(std::string& whyNot) {
+  return window::WindowFrontEnd::Open(whyNot);
+}
+
+}  // namespace pc
