@@ -91,6 +91,6 @@ void BM_LoadMillionLinesReaderModel(benchmark::State& state) {
   state.counters["file_MB"] = fileBytes / 1e6;
   std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_LoadMillionLinesReaderModel)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadMillionLinesReaderModel)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace

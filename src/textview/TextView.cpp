@@ -183,6 +183,20 @@ void MoveWindowUp() {
   TextRows.WindowBottom = TextRows.WindowBottom->Prev;
 }
 
+// The window keeps its height at either end of the picture; Head is the
+// first row, and the list is never shorter than the window.
+void WindowToStart() {
+  TextRows.WindowTop = TextRows.Head;
+  TextRows.WindowBottom = TextRows.Head;
+  for (int i = 1; i < Rows; ++i) TextRows.WindowBottom = TextRows.WindowBottom->Next;
+}
+
+void WindowToEnd() {
+  while (TextRows.WindowBottom->Next != nullptr) TextRows.WindowBottom = TextRows.WindowBottom->Next;
+  TextRows.WindowTop = TextRows.WindowBottom;
+  for (int i = 1; i < Rows; ++i) TextRows.WindowTop = TextRows.WindowTop->Prev;
+}
+
 void ScrollBack() {
   for (;;) {
     while (!KeyWaiting()) Idle();
@@ -211,11 +225,11 @@ void ScrollBack() {
         Redraw();
         break;
       case KeyEnd:
-        while (TextRows.WindowBottom->Next != nullptr) MoveWindowDown();
+        WindowToEnd();
         Redraw();
         break;
       case KeyHome:
-        while (TextRows.WindowTop->Prev != nullptr) MoveWindowUp();
+        WindowToStart();
         Redraw();
         break;
       case KeyEsc:
@@ -295,7 +309,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 
   CloseStream(Reader);
   if (ViewModel == ModelReader) {
-    while (TextRows.WindowTop->Prev != nullptr) MoveWindowUp();
+    WindowToStart();
     Redraw();
   }
   ScrollBack();
