@@ -221,7 +221,13 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       return frontEnd;
     }
     case DisplayKind::Auto: {
-      if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
+      // Without any of these there is no display to open a window on, only
+      // a window library's off-screen stand-in.
+      if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
+        whyNot = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+      } else if (auto window = pc::CreateWindowFrontEnd(whyNot)) {
+        return window;
+      }
       std::string whyNoTerminal;
       if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
       Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +
