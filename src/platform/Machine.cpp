@@ -188,8 +188,15 @@ void Machine::Impl::AdvanceTime() {
 
 void Machine::Impl::HandleEvents(int64_t now) {
   if (Vga.Advance(now)) {
-    if (Front != nullptr) Front->Present(Self);
+    PresentDue = true;
     if (Watch != nullptr) Watch->OnRetraceStart();
+  }
+  // The DAC burst and the panning written inside the retrace belong to the
+  // frame that follows it, so the front end is shown the picture only once
+  // the retrace is over.
+  if (PresentDue && now >= Vga.RetraceEnd()) {
+    PresentDue = false;
+    if (Front != nullptr) Front->Present(Self);
   }
   if (Pit.Advance(now)) {
     Irq.RaiseTimer();

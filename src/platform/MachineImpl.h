@@ -46,6 +46,7 @@ struct Machine::Impl {
   uint32_t RandomSeed = 0;
   bool QuitRequested = false;
   bool Running = false;  // inside Run: a used-up script may end it
+  bool PresentDue = false;  // a retrace began; the frame goes out when it ends
   // The script is used up and the program found the keyboard empty; the
   // next Idle ends a headless run.
   bool PolledEmptyAfterScript = false;

@@ -47,6 +47,7 @@ class VgaAdapter {
 
   // Input status 1 bit 3, from the machine clock.
   bool InVerticalRetrace(int64_t now) const { return now >= retraceStart_ && now < retraceEnd_; }
+  int64_t RetraceEnd() const { return retraceEnd_; }
 
   // Frame clock. Reset at boot; NextEvent is the next retrace start or end
   // after now; Advance handles the events due at now and tells whether a new
