@@ -23,6 +23,16 @@ std::array<uint32_t, 256> DacColours(const uint8_t* dac) {
   return rgb;
 }
 
+// For each byte of glyph dots, a mask per dot: all ones where it is lit, so
+// a dot is bg ^ ((fg ^ bg) & mask) with no branch.
+constexpr std::array<std::array<uint32_t, 8>, 256> DotMasks() {
+  std::array<std::array<uint32_t, 8>, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    for (int x = 0; x < 8; ++x) t[b][x] = (b >> (7 - x)) & 1 ? 0xFFFFFFFFu : 0u;
+  return t;
+}
+constexpr std::array<std::array<uint32_t, 8>, 256> kDotMasks = DotMasks();
+
 // Line-graphics characters: their ninth dot repeats the eighth.
 constexpr bool ExtendsNinthDot(uint8_t c) { return c >= 0xC0 && c <= 0xDF; }
 
@@ -72,17 +82,12 @@ void ComposeText(const DisplayState& d, Picture& p) {
       const uint8_t* glyph = font + std::size_t(ch) * stride;
       const bool ninth = d.LineGraphics && ExtendsNinthDot(ch);
       uint32_t* out = p.Pixels.data() + std::size_t(row) * cellHeight * p.Width + column * cellWidth;
+      const uint32_t diff = fg ^ bg;
       for (int line = 0; line < cellHeight; ++line, out += p.Width) {
-        const uint32_t bits = line < glyphLines ? glyph[line] : 0;
-        for (int x = 0; x < 8; ++x) {
-          // Select without a branch: all ones where the dot is lit.
-          const uint32_t lit = 0u - ((bits >> (7 - x)) & 1u);
-          out[x] = (fg & lit) | (bg & ~lit);
-        }
-        if (cellWidth == 9) {
-          const uint32_t lit = ninth ? 0u - (bits & 1u) : 0u;
-          out[8] = (fg & lit) | (bg & ~lit);
-        }
+        const uint8_t bits = line < glyphLines ? glyph[line] : 0;
+        const uint32_t* mask = kDotMasks[bits].data();
+        for (int x = 0; x < 8; ++x) out[x] = bg ^ (diff & mask[x]);
+        if (cellWidth == 9) out[8] = ninth ? bg ^ (diff & mask[7]) : bg;
       }
     }
   }
@@ -112,15 +117,27 @@ void ComposeGraphics(const DisplayState& d, Picture& p) {
   const std::array<uint32_t, 256> dac = DacColours(d.Dac);
   const int repeat = d.DoubleLines ? 2 : 1;
   const int panning = d.Panning & 3;
+  // Dot d of a line is in plane d % 4 at byte d / 4; the panning drops the
+  // first dots. Whole bytes give four pixels, one from each plane.
+  const uint8_t* const* planes = d.Planes;
   for (int y = 0; y < p.Height; y += repeat) {
     const int memoryLine = y / repeat;
     const uint32_t base = uint32_t(d.StartAddress) + uint32_t(memoryLine) * uint32_t(d.PitchBytes);
     uint32_t* out = p.Pixels.data() + std::size_t(y) * p.Width;
-    for (int x = 0; x < p.Width; ++x) {
-      const int dot = x + panning;
-      const uint16_t address = uint16_t(base + uint32_t(dot >> 2));
-      out[x] = dac[d.Planes[dot & 3][address]];
+    int x = 0, dot = panning;
+    auto one = [&] {
+      out[x++] = dac[planes[dot & 3][uint16_t(base + uint32_t(dot >> 2))]];
+      ++dot;
+    };
+    while ((dot & 3) != 0 && x < p.Width) one();
+    for (; x + 4 <= p.Width; x += 4, dot += 4) {
+      const uint16_t a = uint16_t(base + uint32_t(dot >> 2));
+      out[x] = dac[planes[0][a]];
+      out[x + 1] = dac[planes[1][a]];
+      out[x + 2] = dac[planes[2][a]];
+      out[x + 3] = dac[planes[3][a]];
     }
+    while (x < p.Width) one();
     if (repeat == 2 && y + 1 < p.Height)
       std::memcpy(out + p.Width, out, sizeof(uint32_t) * std::size_t(p.Width));
   }

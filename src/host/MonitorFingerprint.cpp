@@ -9,27 +9,38 @@
 namespace pc {
 namespace {
 
+// Four lanes mixed independently, so the multiplies overlap.
 class Hash {
  public:
   void Bytes(const uint8_t* p, std::size_t n) {
+    for (; n >= 32; p += 32, n -= 32) {
+      uint64_t w[4];
+      std::memcpy(w, p, 32);
+      for (int i = 0; i < 4; ++i) lane_[i] = Mix(lane_[i], w[i]);
+    }
     for (; n >= 8; p += 8, n -= 8) {
       uint64_t word;
       std::memcpy(&word, p, 8);
-      Mix(word);
+      lane_[0] = Mix(lane_[0], word);
     }
     uint64_t tail = 0;
     std::memcpy(&tail, p, n);
-    Mix(tail ^ (uint64_t(n) << 56));
+    lane_[1] = Mix(lane_[1], tail ^ (uint64_t(n) << 56));
   }
-  void Value(uint64_t v) { Mix(v); }
-  uint64_t Result() const { return h_ ^ (h_ >> 29); }
+  void Value(uint64_t v) { lane_[2] = Mix(lane_[2], v); }
+  uint64_t Result() const {
+    uint64_t h = 0;
+    for (uint64_t l : lane_) h = Mix(h, l);
+    return h ^ (h >> 29);
+  }
 
  private:
-  void Mix(uint64_t v) {
-    h_ = (h_ ^ v) * 0x9E3779B97F4A7C15ull;
-    h_ ^= h_ >> 32;
+  static uint64_t Mix(uint64_t h, uint64_t v) {
+    h = (h ^ v) * 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 32);
   }
-  uint64_t h_ = 0x243F6A8885A308D3ull;
+  uint64_t lane_[4] = {0x243F6A8885A308D3ull, 0x13198A2E03707344ull, 0xA4093822299F31D0ull,
+                       0x082EFA98EC4E6C89ull};
 };
 
 }  // namespace
@@ -64,16 +75,25 @@ uint64_t DisplayFingerprint(const DisplayState& d) {
   h.Value(d.StartAddress);
   for (const uint8_t* plane : d.Planes)
     if (plane == nullptr) return h.Result();
-  // The bytes each shown line reads, plane by plane, with the wrap at 64 KiB.
+  // The bytes the shown lines read, plane by plane, with the wrap at 64 KiB:
+  // one run when the lines follow each other without a gap, else line by line.
   const int lines = d.DoubleLines ? (d.Height + 1) / 2 : d.Height;
   const uint32_t span = uint32_t((d.Width + (d.Panning & 3) + 3) / 4);
-  for (int line = 0; line < lines; ++line) {
-    const uint32_t start = (uint32_t(d.StartAddress) + uint32_t(line) * uint32_t(d.PitchBytes)) & 0xFFFF;
-    const uint32_t first = std::min<uint32_t>(span, 65536 - start);
+  const uint32_t pitch = uint32_t(d.PitchBytes);
+  auto run = [&](uint32_t start, uint32_t length) {
+    start &= 0xFFFF;
+    length = std::min<uint32_t>(length, 65536);
+    const uint32_t first = std::min<uint32_t>(length, 65536 - start);
     for (const uint8_t* plane : d.Planes) {
       h.Bytes(plane + start, first);
-      if (first < span) h.Bytes(plane, span - first);
+      if (first < length) h.Bytes(plane, length - first);
     }
+  };
+  if (lines <= 0) return h.Result();
+  if (d.PitchBytes > 0 && pitch <= span) {
+    run(d.StartAddress, uint32_t(lines - 1) * pitch + span);
+  } else {
+    for (int line = 0; line < lines; ++line) run(uint32_t(d.StartAddress) + uint32_t(line) * pitch, span);
   }
   return h.Result();
 }

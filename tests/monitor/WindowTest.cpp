@@ -4,21 +4,17 @@
 #ifdef KESTREL_HAVE_SDL2
 
 #include <SDL.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 
 #include "host/window/Window.h"
 #include "monitor/MonitorFixture.h"
+#include "monitor/VirtualDisplay.h"
 #include "platform/Platform.h"
 
 namespace {
 
+using monitor_test::VirtualDisplay;
 using pc::window::PcKey;
 using pc::window::Rect;
 
@@ -105,67 +101,13 @@ TEST(WindowKeys, ScanCodesFollowTheKeyNotTheCharacter) {
 
 // ---- the window itself
 
-std::string FindInPath(const std::string& name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path ? path : "/usr/bin:/bin";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    std::size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(start, end - start) + "/" + name;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return {};
-}
-
-// Xvfb on a display number of its own choosing, told back through a pipe.
-class VirtualDisplay {
- public:
-  explicit VirtualDisplay(const std::string& binary) {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execl(binary.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-            "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) name_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& Name() const { return name_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
-
 class WindowFrontEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    const std::string xvfb = FindInPath("Xvfb");
+    const std::string xvfb = monitor_test::FindInPath("Xvfb");
     if (xvfb.empty()) return;
     display_ = new VirtualDisplay(xvfb);
-    if (!display_->Name().empty()) {
-      setenv("DISPLAY", display_->Name().c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-      unsetenv("WAYLAND_DISPLAY");
-    }
+    if (!display_->Name().empty()) display_->Use();
   }
   static void TearDownTestSuite() {
     delete display_;
