@@ -263,6 +263,23 @@ struct FrameSource {
   }
 };
 
+// The display with what cannot change the picture taken out: the blink phase
+// when no cell blinks, and the cursor's own blink where the terminal's
+// cursor stands in for it.
+DisplayState Relevant(const DisplayState& d, bool asText) {
+  DisplayState r = d;
+  if (asText) r.CursorVisible = false;
+  if (!d.Graphics) {
+    bool blinking = false;
+    if (d.BlinkEnabled && d.TextCells != nullptr) {
+      const std::size_t cells = std::size_t(d.Columns) * std::size_t(d.Rows);
+      for (std::size_t i = 0; i < cells && !blinking; ++i) blinking = (d.TextCells[i * 2 + 1] & 0x80) != 0;
+    }
+    if (!blinking) r.BlinkPhaseOn = true;
+  }
+  return r;
+}
+
 // The cursor shape is on (CRTC cursor start bit 5 clear) and on the screen.
 // The terminal's own cursor then shows it, blinking as the terminal blinks.
 bool CursorShapeOn(const Machine& machine, const DisplayState& d) {
@@ -323,16 +340,18 @@ class TerminalFrontEnd final : public FrontEnd {
     const double hz = d.RefreshHz >= 1 ? d.RefreshHz : 70.0;
     // Never faster than the monitor in host time, whatever the machine clock.
     if (!redraw_ && now - lastFrame_ < int64_t(0.5e9 / hz)) return;
-    const bool cursorOn = CursorShapeOn(machine, d);
-    if (!redraw_ && shownSource_.Same(d, cursorOn)) return;
-    shownSource_.Take(d, cursorOn);
+    const bool asText = TextFits(d, columns_, rows_);
+    const bool cursorOn = asText && CursorShapeOn(machine, d);
+    const DisplayState relevant = Relevant(d, asText);
+    if (!redraw_ && shownSource_.Same(relevant, cursorOn)) return;
+    shownSource_.Take(relevant, cursorOn);
 
     grid_.Reset(columns_, rows_);
-    if (TextFits(d, columns_, rows_)) {
+    if (asText) {
       DrawTextScreen(d, cursorOn, grid_);
     } else {
       ComposePicture(d, picture_);
-      DrawHalfBlocks(picture_, cellAspect_, grid_);
+      painter_.Draw(picture_, cellAspect_, grid_);
     }
     if (redraw_) encoder_.Invalidate();
     redraw_ = false;
@@ -525,6 +544,7 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalEncoder encoder_;
   TerminalGrid grid_;
   Picture picture_;
+  HalfBlockPainter painter_;
   FrameSource shownSource_;
   std::string out_;
   std::size_t written_ = 0;

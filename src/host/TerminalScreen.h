@@ -66,9 +66,43 @@ PictureFit FitPicture(int columns, int rows, double cellAspect);
 // area it covers.
 void ScalePicture(const Picture& source, int width, int height, std::vector<uint32_t>& pixels);
 
+// The same with its weights kept from call to call, and for a part of the
+// result only: the pixels [x0, x1) x [y0, y1) of a width x height picture.
+class PictureScaler {
+ public:
+  void Scale(const Picture& source, int width, int height, int x0, int y0, int x1, int y1,
+             std::vector<uint32_t>& pixels);
+
+  // For each destination pixel, the source pixels it covers and how much.
+  struct Taps {
+    std::vector<int> First, Count, Offset;
+    std::vector<float> Weights;
+  };
+
+ private:
+  Taps across_, down_;
+  int sourceWidth_ = -1, sourceHeight_ = -1, width_ = -1, height_ = -1;
+  std::vector<float> lines_;
+};
+
 // The picture as upper-half blocks (top pixel foreground, bottom background),
 // scaled to fit and centred.
 void DrawHalfBlocks(const Picture& picture, double cellAspect, TerminalGrid& grid);
+
+// DrawHalfBlocks frame after frame: it keeps the last picture, so that when a
+// few cells change (a blinking cursor) only the pixels they cover are scaled.
+// It keeps the picture by swapping: the caller gets back an older buffer to
+// compose the next frame into.
+class HalfBlockPainter {
+ public:
+  void Draw(Picture& picture, double cellAspect, TerminalGrid& grid);
+
+ private:
+  PictureScaler scaler_;
+  Picture last_;
+  PictureFit fit_;
+  std::vector<uint32_t> pixels_;
+};
 
 // The text screen as lines of colour text for a terminal's normal screen:
 // trailing black blanks and blank rows cut, colours reset at each line end.

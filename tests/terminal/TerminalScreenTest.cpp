@@ -261,6 +261,32 @@ TEST(TerminalScreen, HalfBlocksCarryTheTopPixelInFrontAndTheBottomBehind) {
   EXPECT_EQ(top.Background, 0x0000FFu);
 }
 
+TEST(TerminalScreen, PainterRescalingOnlyWhatChangedGivesTheWholeResult) {
+  pc::Picture picture;
+  picture.Width = 720;
+  picture.Height = 400;
+  picture.Pixels.resize(720 * 400);
+  uint32_t seed = 1;
+  for (uint32_t& p : picture.Pixels) p = (seed = seed * 134775813u + 1u) >> 8;
+  pc::HalfBlockPainter painter;
+  pc::Picture frame = picture;
+  pc::TerminalGrid grid;
+  grid.Reset(80, 24);
+  painter.Draw(frame, 0.5, grid);
+  // A cursor-sized change, then one at the far corner, then none.
+  for (const auto& [x0, y0, w, h] : {std::array<int, 4>{9, 14, 9, 2}, {700, 390, 20, 10}, {0, 0, 0, 0}}) {
+    for (int y = y0; y < y0 + h; ++y)
+      for (int x = x0; x < x0 + w; ++x) picture.Pixels[std::size_t(y * 720 + x)] ^= 0xFFFFFF;
+    frame = picture;
+    grid.Reset(80, 24);
+    painter.Draw(frame, 0.5, grid);
+    pc::TerminalGrid whole;
+    whole.Reset(80, 24);
+    pc::DrawHalfBlocks(picture, 0.5, whole);
+    EXPECT_TRUE(grid.Cells == whole.Cells) << "after a change at " << x0 << "," << y0;
+  }
+}
+
 TEST(TerminalScreen, FinalScreenIsColourTextWithBlanksCut) {
   TextScreen screen;
   const char* hello = "Hello";

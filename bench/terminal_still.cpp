@@ -1,0 +1,181 @@
+// The terminal front end at rest and at work:
+// - a still screen in a real pseudo-terminal: output bytes and CPU share of
+//   the whole kestrel process over a few seconds (it should be 0 bytes and
+//   well under 1% of a core);
+// - the cost of one frame: a full text screen, a palette change, and a
+//   half-block picture for a small terminal.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <array>
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "host/Monitor.h"
+#include "host/TerminalScreen.h"
+
+namespace {
+
+const char* KestrelBinaryPath() {
+  static std::string path = [] {
+    char self[PATH_MAX] = {};
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string p(self, n > 0 ? std::size_t(n) : 0);
+    return p.substr(0, p.rfind('/') + 1) + "kestrel";
+  }();
+  return path.c_str();
+}
+
+}  // namespace
+
+#define KESTREL_BINARY KestrelBinaryPath()
+#include "terminal/PtyRun.h"
+#include "terminal/ScreenModel.h"
+
+namespace {
+
+// User and system CPU time of a process so far, in seconds.
+double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(stat, line);
+  std::istringstream fields(line.substr(line.rfind(')') + 2));
+  std::string skip;
+  for (int i = 3; i < 14; ++i) fields >> skip;
+  double user = 0, system = 0;
+  fields >> user >> system;
+  return (user + system) / double(::sysconf(_SC_CLK_TCK));
+}
+
+void BM_StillScreenInAPty(benchmark::State& state) {
+  const int seconds = int(state.range(0));
+  for (auto _ : state) {
+    testing_support::PtyProcess::Options options;
+    options.Arguments = {"--display=terminal", "/"};
+    options.Columns = int(state.range(1));
+    options.Rows = int(state.range(2));
+    testing_support::PtyProcess p(options);
+    testing_support::ScreenModel model(options.Columns, options.Rows);
+    p.OnOutput = [&](std::string_view b) { model.Feed(b); };
+    // Start-up and its fades, then quiet.
+    p.Pump(4000);
+    const std::size_t bytesBefore = p.Output().size();
+    const double cpuBefore = CpuSeconds(p.Pid());
+    p.Pump(seconds * 1000);
+    const double cpu = CpuSeconds(p.Pid()) - cpuBefore;
+    state.counters["output_bytes"] = double(p.Output().size() - bytesBefore);
+    state.counters["cpu_percent"] = 100.0 * cpu / seconds;
+    state.counters["startup_bytes"] = double(bytesBefore);
+    p.Send("\x1b");
+    p.Wait(10000);
+  }
+}
+BENCHMARK(BM_StillScreenInAPty)->Args({5, 80, 50})->Args({5, 80, 24})->Iterations(1)->Unit(benchmark::kSecond);
+
+struct TextScreen {
+  std::array<uint8_t, 8000> Cells{};
+  std::array<uint8_t, 768> Dac{};
+  pc::DisplayState State;
+  TextScreen() {
+    for (int i = 0; i < 16; ++i) {
+      State.AttributePalette[i] = uint8_t(i);
+      Dac[std::size_t(i) * 3] = uint8_t(i * 4);
+      Dac[std::size_t(i) * 3 + 1] = uint8_t(63 - i * 4);
+      Dac[std::size_t(i) * 3 + 2] = uint8_t(i * 2);
+    }
+    // Art-like: every cell a different glyph and colour pair.
+    for (std::size_t i = 0; i < 4000; ++i) {
+      Cells[i * 2] = uint8_t(0xB0 + i % 48);
+      Cells[i * 2 + 1] = uint8_t((i * 7) % 128);
+    }
+    State.TextCells = Cells.data();
+    State.Dac = Dac.data();
+    State.Rows = 50;
+    State.CharHeight = 8;
+  }
+};
+
+void BM_FullTextFrame(benchmark::State& state) {
+  TextScreen screen;
+  pc::TerminalEncoder encoder;
+  pc::TerminalGrid grid;
+  std::string out;
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    encoder.Invalidate();
+    grid.Reset(80, 50);
+    pc::DrawTextScreen(screen.State, false, grid);
+    out.clear();
+    encoder.Encode(grid, out);
+    bytes = out.size();
+  }
+  state.counters["bytes_per_frame"] = double(bytes);
+}
+BENCHMARK(BM_FullTextFrame);
+
+void BM_PaletteStepFrame(benchmark::State& state) {
+  TextScreen screen;
+  pc::TerminalEncoder encoder;
+  pc::TerminalGrid grid;
+  std::string out;
+  std::size_t bytes = 0;
+  uint8_t step = 0;
+  for (auto _ : state) {
+    screen.Dac[3] = uint8_t(++step & 63);  // colour 1 fades
+    grid.Reset(80, 50);
+    pc::DrawTextScreen(screen.State, false, grid);
+    out.clear();
+    encoder.Encode(grid, out);
+    bytes = out.size();
+  }
+  state.counters["bytes_per_frame"] = double(bytes);
+}
+BENCHMARK(BM_PaletteStepFrame);
+
+void BM_HalfBlockFrame(benchmark::State& state) {
+  TextScreen screen;
+  pc::TerminalEncoder encoder;
+  pc::TerminalGrid grid;
+  pc::Picture picture;
+  std::string out;
+  for (auto _ : state) {
+    screen.Dac[3] = uint8_t((screen.Dac[3] + 1) & 63);
+    pc::ComposePicture(screen.State, picture);
+    grid.Reset(int(state.range(0)), int(state.range(1)));
+    pc::DrawHalfBlocks(picture, 0.5, grid);
+    out.clear();
+    encoder.Encode(grid, out);
+  }
+}
+BENCHMARK(BM_HalfBlockFrame)->Args({80, 24})->Args({40, 12})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+void BM_ComposeOnly(benchmark::State& state) {
+  TextScreen screen;
+  pc::Picture picture;
+  for (auto _ : state) {
+    pc::ComposePicture(screen.State, picture);
+    benchmark::DoNotOptimize(picture.Pixels.data());
+  }
+}
+BENCHMARK(BM_ComposeOnly)->Unit(benchmark::kMicrosecond);
+
+void BM_ScaleOnly(benchmark::State& state) {
+  TextScreen screen;
+  pc::Picture picture;
+  pc::ComposePicture(screen.State, picture);
+  std::vector<uint32_t> pixels;
+  for (auto _ : state) {
+    pc::ScalePicture(picture, 64, 48, pixels);
+    benchmark::DoNotOptimize(pixels.data());
+  }
+}
+BENCHMARK(BM_ScaleOnly)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
