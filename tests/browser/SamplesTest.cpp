@@ -36,7 +36,7 @@ TEST(Samples, TheBrowserListsEveryPiece) {
     name.erase(name.find_last_not_of(' ') + 1);
     if (!name.empty()) listed.push_back(name);
   }
-  std::vector<std::string> expected = {"<SRC>"};
+  std::vector<std::string> expected;
   for (const char* piece : Pieces) expected.push_back(piece);
   expected.push_back("[C:]");
   EXPECT_EQ(listed, expected);

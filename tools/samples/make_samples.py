@@ -1,6 +1,6 @@
 """Writes the sample pictures of samples/ (code page 437 ANSI files).
 
-    python3 samples/src/make_samples.py [OUTDIR]
+    python3 tools/samples/make_samples.py [OUTDIR]
 
 Everything here is drawn by this script: shapes, letters, noise and colours.
 The output is deterministic, so the committed files can be checked against it.
@@ -647,7 +647,7 @@ PIECES = {
 
 
 def main(argv):
-    out = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    out = argv[1] if len(argv) > 1 else os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "samples")
     for name, make in PIECES.items():
         data = make()
         with open(os.path.join(out, name), "wb") as f:
