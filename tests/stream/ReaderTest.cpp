@@ -106,6 +106,22 @@ TEST_F(ReaderTest, SequenceAcrossABlockEdge) {
   EXPECT_EQ(Reader.Consumed, int32_t(bytes.size()));
 }
 
+TEST_F(ReaderTest, SequencesStraddlingTheBlockEdge) {
+  // Every split of the sequence between the two blocks, the final byte last
+  // in the first block and the ESC first in the second included.
+  const std::string sequence = "\x1b[0;1;32mX";
+  for (std::size_t escAt = BlockSize - sequence.size() - 1; escAt <= BlockSize; ++escAt) {
+    SCOPED_TRACE(escAt);
+    const std::string bytes = std::string(escAt, 'a') + sequence + "Y";
+    const auto t = Load(bytes, 50);
+    const std::size_t column = escAt % 80 + 1;
+    const GridCell* row = t->Rows[t->Current].Cells.data();
+    EXPECT_EQ(row[column - 1], (GridCell{'X', 10, 0, false}));
+    EXPECT_EQ(row[column], (GridCell{'Y', 10, 0, false}));
+    EXPECT_EQ(Reader.Consumed, int32_t(bytes.size()));
+  }
+}
+
 // ---- keys during loading
 
 TEST_F(ReaderTest, EscFinishesTheByteWithItsLineEndThenStops) {
