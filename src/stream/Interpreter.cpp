@@ -86,9 +86,6 @@ void ReadKeyDuringLoading(StreamReader& reader) {
   if (code == Esc) reader.StopRequested = true;
 }
 
-}  // namespace
-
-namespace {
 
 // Parameter collection from any source of bytes; returns the final byte.
 template <class NextFn>

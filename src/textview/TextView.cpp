@@ -25,9 +25,6 @@ constexpr uint8_t TextModeIndex25 = 8;
 constexpr int PauseSignOffset = 74;  // column 38 of a row
 constexpr uint8_t PauseColours[6] = {15, 7, 8, 0, 8, 7};
 
-}  // namespace
-
-namespace {
 
 constexpr std::array<uint8_t, RowBytes> MakeBlankRow() {
   std::array<uint8_t, RowBytes> row{};
