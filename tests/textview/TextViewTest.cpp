@@ -383,24 +383,32 @@ TEST_F(TextViewTest, ReturnStateIsWhatTheMainLoopReliesOn) {
 
 TEST_F(TextViewTest, MainLoopLaunchesTheViewerAndFadesBack) {
   Dir.Write("0.ANS", "\x1b[1;31mHello\r\n");  // sorts first in the list
-  pc::MachineConfig config;
-  config.Mounts = {{'D', Dir.Str()}};
-  config.StartDirectory = Dir.Str();
-  config.Keys = "Space Enter Esc Esc";
-  pc::Machine m(config);
-  Recorder rec(m);
-  m.SetProbe(&rec);
-  ASSERT_EQ(m.Run(KestrelMain), 0);
-  ASSERT_EQ(rec.Keys.size(), 4u);
-  // In the viewer: 25 rows with the file's text.
-  EXPECT_EQ(rec.Keys[2].Rows, 25);
-  EXPECT_EQ(RowText(rec.Keys[2].Cells, 1), "Hello");
-  EXPECT_EQ(rec.Keys[2].Cells[1], 0x0C);
-  // Back on the main screen as before the viewer, faded back in.
-  EXPECT_EQ(rec.Keys[3].Rows, 50);
-  EXPECT_TRUE(rec.Keys[3].Cells == rec.Keys[1].Cells);
-  EXPECT_TRUE(rec.Keys[3].Dac == rec.Keys[1].Dac);
-  EXPECT_TRUE(std::equal(rec.Keys[3].Dac.begin(), rec.Keys[3].Dac.end(), SavedPalette));
+  for (const int rows : {25, 50}) {
+    SCOPED_TRACE(rows);
+    pc::MachineConfig config;
+    config.Mounts = {{'D', Dir.Str()}};
+    config.StartDirectory = Dir.Str();
+    // F2 turns "25 row " into "50 row "; Space does nothing but show the screen.
+    const std::size_t first = rows == 25 ? 0 : 1;
+    config.Keys = std::string(rows == 25 ? "" : "F2 ") + "Space Enter Esc Esc";
+    pc::Machine m(config);
+    Recorder rec(m);
+    m.SetProbe(&rec);
+    ASSERT_EQ(m.Run(KestrelMain), 0);
+    ASSERT_EQ(rec.Keys.size(), first + 4);
+    // In the viewer: the file's text on a screen of that many rows.
+    const KeyRead& viewer = rec.Keys[first + 2];
+    EXPECT_EQ(viewer.Rows, rows);
+    EXPECT_EQ(RowText(viewer.Cells, 1), "Hello");
+    EXPECT_EQ(viewer.Cells[1], 0x0C);
+    // Back on the main screen as it was, selection included, faded back in.
+    const KeyRead& before = rec.Keys[first + 1];
+    const KeyRead& after = rec.Keys[first + 3];
+    EXPECT_EQ(after.Rows, 50);
+    EXPECT_TRUE(after.Cells == before.Cells);
+    EXPECT_TRUE(after.Dac == before.Dac);
+    EXPECT_TRUE(std::equal(after.Dac.begin(), after.Dac.end(), SavedPalette));
+  }
 }
 
 }  // namespace
