@@ -205,12 +205,21 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   return config;
 }
 
+// Without one of these there is no display to open a window on, only the
+// window library's invisible off-screen stand-in.
+bool DisplayNamed(std::string& whyNot) {
+  if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER")) return true;
+  whyNot = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
+  return false;
+}
+
 std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
   std::string whyNot;
   switch (kind) {
     case DisplayKind::None:
       return nullptr;
     case DisplayKind::Window: {
+      if (!DisplayNamed(whyNot)) Fail("--display=window: " + whyNot);
       auto frontEnd = pc::CreateWindowFrontEnd(whyNot);
       if (!frontEnd) Fail("--display=window: " + whyNot);
       return frontEnd;
@@ -221,13 +230,8 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       return frontEnd;
     }
     case DisplayKind::Auto: {
-      // Without any of these there is no display to open a window on, only
-      // a window library's off-screen stand-in.
-      if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("SDL_VIDEODRIVER")) {
-        whyNot = "no display (DISPLAY and WAYLAND_DISPLAY are not set)";
-      } else if (auto window = pc::CreateWindowFrontEnd(whyNot)) {
-        return window;
-      }
+      if (DisplayNamed(whyNot))
+        if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
       std::string whyNoTerminal;
       if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
       Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +

@@ -110,6 +110,7 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       // With C: moved elsewhere, a start outside every drive cannot be reached.
       {{"--display=none", "--mount=C:" + dir.Str(), "/"}, "lies in no drive"},
       {{"--display=terminal"}, "no controlling terminal"},
+      {{"--display=window"}, "no display"},
       {{}, "no terminal"},
   };
   for (const Case& c : cases) {

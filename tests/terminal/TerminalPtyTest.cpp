@@ -236,6 +236,17 @@ TEST(TerminalPty, CtrlCAsksTheProgramToLeaveItsOwnWay) {
   EXPECT_FALSE(s.Model().NormalText.empty());
 }
 
+TEST(TerminalPty, SecondCtrlCEndsAtOnceAsAnInterrupt) {
+  TempDir dir;
+  Session s(dir);
+  ASSERT_TRUE(s.WaitForMainScreen());
+  s.Process().Send("\x03\x03");
+  const int status = s.Process().Wait(Patience);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  ExpectRestored(s);
+}
+
 TEST(TerminalPty, SignalsRestoreTheTerminalAndEndWith128PlusTheSignal) {
   for (int signal : {SIGTERM, SIGHUP, SIGINT}) {
     TempDir dir;
@@ -276,11 +287,10 @@ bool OnlyHalfBlocks(const ScreenModel& m, int& picture) {
 TEST(TerminalPty, SmallTerminalShowsThePictureAsHalfBlocks) {
   TempDir dir;
   Session s(dir, 40, 12);
-  ASSERT_TRUE(s.Process().WaitFor([&] { return s.Model().Printed > 300; }, Patience));
-  s.WaitQuiet(500);
+  // Once the main screen is up, many cells hold two colours.
   int picture = 0;
-  EXPECT_TRUE(OnlyHalfBlocks(s.Model(), picture)) << s.Model().AllText();
-  EXPECT_GT(picture, 50);
+  EXPECT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 150; }, Patience))
+      << picture << "\n" << s.Model().AllText();
   // 4:3 in 40 x 12: 32 x 12 cells from column 4; the margins are the terminal's own.
   for (int r = 0; r < 12; ++r) {
     EXPECT_EQ(s.Model().At(3, r).Background, testing_support::ModelDefault);
@@ -299,9 +309,9 @@ TEST(TerminalPty, ResizingRedrawsForTheNewSize) {
   s.Model().Resize(40, 12);
   s.Process().Resize(40, 12);
   int picture = 0;
-  EXPECT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 50; }, Patience))
+  EXPECT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 150; }, Patience))
       << s.Model().AllText();
-  s.WaitQuiet();
+  // Frames for the small size still on their way fit the larger model.
   s.Model().Resize(80, 50);
   s.Process().Resize(80, 50);
   EXPECT_TRUE(s.WaitForMainScreen()) << s.Model().AllText();
