@@ -6,11 +6,18 @@
 #include <SDL.h>
 
 #include <chrono>
+#include <cstring>
 
 #include "host/window/Window.h"
 #include "monitor/MonitorFixture.h"
 #include "monitor/VirtualDisplay.h"
 #include "platform/Platform.h"
+
+#ifdef __SANITIZE_ADDRESS__
+// D-Bus, which SDL starts for the desktop's services, keeps blocks until the
+// process ends by design.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
 
 namespace {
 
@@ -108,6 +115,12 @@ class WindowFrontEndTest : public ::testing::Test {
     if (xvfb.empty()) return;
     display_ = new VirtualDisplay(xvfb);
     if (!display_->Name().empty()) display_->Use();
+#ifdef __SANITIZE_ADDRESS__
+    // Mesa's software GL, which Xvfb would draw with, leaks when it is
+    // unloaded; under the leak checker draw without GL.
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    setenv("SDL_FRAMEBUFFER_ACCELERATION", "0", 1);
+#endif
   }
   static void TearDownTestSuite() {
     delete display_;
@@ -144,13 +157,19 @@ class WindowFrontEndTest : public ::testing::Test {
   // The keys in the BIOS buffer, taken out of it.
   std::vector<PcKey> TakeKeys() {
     std::vector<PcKey> keys;
-    uint16_t& head = *reinterpret_cast<uint16_t*>(RealPointer(0x40, 0x1A));
-    const uint16_t tail = *reinterpret_cast<uint16_t*>(RealPointer(0x40, 0x1C));
+    auto word = [](uint16_t offset) {
+      uint16_t v;
+      std::memcpy(&v, RealPointer(0x40, offset), 2);
+      return v;
+    };
+    uint16_t head = word(0x1A);
+    const uint16_t tail = word(0x1C);
     while (head != tail) {
       const uint8_t* slot = RealPointer(0x40, head);
       keys.push_back(PcKey{slot[0], slot[1]});
       head = uint16_t(head + 2 == 0x3E ? 0x1E : head + 2);
     }
+    std::memcpy(RealPointer(0x40, 0x1A), &head, 2);
     return keys;
   }
 
