@@ -80,6 +80,7 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
   Picture picture_;
+  Picture previous_;  // the last picture before this one, to find what changed
   uint64_t fingerprint_ = 0;
   bool haveFrame_ = false;
   uint64_t composed_ = 0;

@@ -4,6 +4,8 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 #include <ctime>
 
 #include "host/FrontEnds.h"
@@ -103,18 +105,36 @@ void WindowFrontEnd::Present(Machine& machine) {
   if (haveFrame_ && fingerprint == fingerprint_) return;
   fingerprint_ = fingerprint;
   haveFrame_ = true;
+  std::swap(picture_, previous_);
   ComposePicture(display, picture_);
   ++composed_;
   if (picture_.Width <= 0 || picture_.Height <= 0) return;
+  bool whole = false;
   if (texture_ == nullptr || textureWidth_ != picture_.Width || textureHeight_ != picture_.Height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                  picture_.Width, picture_.Height);
     textureWidth_ = picture_.Width;
     textureHeight_ = picture_.Height;
+    whole = true;
   }
   if (texture_ == nullptr) return;
-  SDL_UpdateTexture(texture_, nullptr, picture_.Pixels.data(), picture_.Width * int(sizeof(uint32_t)));
+  // Upload only the band of lines that changed: a blinking cursor is one
+  // row of cells, not the whole screen.
+  int first = 0, last = picture_.Height - 1;
+  if (!whole && previous_.Width == picture_.Width && previous_.Height == picture_.Height) {
+    const std::size_t line = std::size_t(picture_.Width) * sizeof(uint32_t);
+    auto same = [&](int y) {
+      return std::memcmp(&picture_.Pixels[std::size_t(y) * picture_.Width],
+                         &previous_.Pixels[std::size_t(y) * picture_.Width], line) == 0;
+    };
+    while (first <= last && same(first)) ++first;
+    while (last >= first && same(last)) --last;
+    if (first > last) return;
+  }
+  const SDL_Rect band{0, first, picture_.Width, last - first + 1};
+  SDL_UpdateTexture(texture_, &band, &picture_.Pixels[std::size_t(first) * picture_.Width],
+                    picture_.Width * int(sizeof(uint32_t)));
   Draw(true);
 }
 
