@@ -75,7 +75,7 @@ void Fingerprint(benchmark::State& state, Frame f) {
 
 BENCHMARK_CAPTURE(Compose, Text80x25, TextFrame(25))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Compose, Text80x50, TextFrame(50))->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Compose, Unchained320x200, GraphicsFrame(320, 200, true))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Compose, Unchained320x200, GraphicsFrame(320, 400, true))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Compose, Unchained360x480, GraphicsFrame(360, 480, false))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Fingerprint, Text80x25, TextFrame(25))->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Fingerprint, Unchained360x480, GraphicsFrame(360, 480, false))->Unit(benchmark::kMicrosecond);

@@ -48,14 +48,14 @@ TEST(Fingerprint, FollowsOnlyTheShownBytesOfThePlanes) {
   d.Dac = dac.data();
   for (int p = 0; p < 4; ++p) d.Planes[p] = planes[p].data();
   d.Width = 320;
-  d.Height = 200;
+  d.Height = 400;  // 200 memory lines, each shown twice
   d.DoubleLines = true;
   d.StartAddress = 8000;
 
   for (int pitch : {80, 160}) {  // lines back to back, and a page twice as wide
     d.PitchBytes = pitch;
     const uint64_t base = pc::DisplayFingerprint(d);
-    const uint32_t lastLine = 8000 + 99u * uint32_t(pitch);
+    const uint32_t lastLine = 8000 + 199u * uint32_t(pitch);
     planes[3][lastLine + 79] = 1;  // the last dot shown
     EXPECT_NE(pc::DisplayFingerprint(d), base) << pitch;
     planes[3][lastLine + 79] = 0;

@@ -182,13 +182,17 @@ uint32_t ColourOf(uint32_t linear) {
   return Rgb(uint8_t(i & 63), uint8_t(i >> 6), 0);
 }
 
+// The eight unchained modes as the display state gives them: the lines the
+// monitor shows (400 or 480), doubled for the 200- and 240-line modes.
 struct Geometry {
+  const char* Mode;
   int Width, Height;
   bool Double;
 };
-const Geometry kGeometries[] = {{320, 200, true},  {320, 400, false}, {360, 200, true},
-                                {360, 400, false}, {320, 240, true},  {320, 480, false},
-                                {360, 240, true},  {360, 480, false}};
+const Geometry kGeometries[] = {{"320x200", 320, 400, true},  {"320x400", 320, 400, false},
+                                {"360x200", 360, 400, true},  {"360x400", 360, 400, false},
+                                {"320x240", 320, 480, true},  {"320x480", 320, 480, false},
+                                {"360x240", 360, 480, true},  {"360x480", 360, 480, false}};
 
 TEST(UnchainedPicture, EveryGeometryShowsItsSizeFromTheStartAndPanning) {
   for (const Geometry& g : kGeometries) {
@@ -211,7 +215,7 @@ TEST(UnchainedPicture, EveryGeometryShowsItsSizeFromTheStartAndPanning) {
         for (int x = 0; x < g.Width; ++x) {
           const uint32_t expected = ColourOf(first + uint32_t(x));
           const int y = g.Double ? line * 2 : line;
-          ASSERT_EQ(At(p, x, y), expected) << g.Width << "x" << g.Height << " pan " << panning << " at " << x << "," << y;
+          ASSERT_EQ(At(p, x, y), expected) << g.Mode << " pan " << panning << " at " << x << "," << y;
           if (g.Double) {
             ASSERT_EQ(At(p, x, y + 1), expected) << "doubled line " << y + 1;
           }
@@ -238,7 +242,7 @@ TEST(UnchainedPicture, LineDoublingShowsEachMemoryLineTwice) {
 TEST(UnchainedPicture, AddressesWrapAtTheEndOfThePlanes) {
   Planes planes;
   planes.State.Width = 320;
-  planes.State.Height = 200;
+  planes.State.Height = 400;
   planes.State.PitchBytes = 80;
   planes.State.DoubleLines = true;
   planes.State.StartAddress = 65535 - 10;  // line 0 runs past the last byte
@@ -254,7 +258,7 @@ TEST(UnchainedPicture, AddressesWrapAtTheEndOfThePlanes) {
 TEST(UnchainedPicture, ADacChangeRecoloursEveryPixelOfThatIndex) {
   Planes planes;
   planes.State.Width = 320;
-  planes.State.Height = 200;
+  planes.State.Height = 400;
   planes.State.PitchBytes = 80;
   planes.State.DoubleLines = true;
   const pc::Picture before = pc::ComposePicture(planes.State);
@@ -263,7 +267,7 @@ TEST(UnchainedPicture, ADacChangeRecoloursEveryPixelOfThatIndex) {
   planes.Dac[17 * 3 + 2] = 63;
   const pc::Picture after = pc::ComposePicture(planes.State);
   int recoloured = 0;
-  for (int y = 0; y < 200; ++y)
+  for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 320; ++x) {
       const bool index17 = (uint32_t(y / 2) * 320 + uint32_t(x)) % 251 == 17;
       if (index17) {

@@ -173,6 +173,40 @@ class WindowFrontEndTest : public ::testing::Test {
     return keys;
   }
 
+  // Every window pixel inside the picture's area shows the dot it covers;
+  // where rounding may put a boundary either side, the neighbouring dot is
+  // accepted too. Outside the area the window is black.
+  void ExpectWindowShows(const pc::Picture& picture) {
+    pc::Picture seen;
+    ASSERT_TRUE(window_->ReadWindow(seen));
+    const Rect area = window_->PictureArea();
+    EXPECT_EQ(area, pc::window::FitPicture(seen.Width, seen.Height, picture.Width, picture.Height));
+    ASSERT_GT(area.W, 0);
+    EXPECT_NEAR(double(area.W) / area.H, 4.0 / 3.0, 0.01);
+    int wrong = 0, lit = 0;
+    for (int y = 0; y < seen.Height; ++y)
+      for (int x = 0; x < seen.Width; ++x) {
+        const uint32_t got = monitor_test::At(seen, x, y);
+        if (x < area.X || x >= area.X + area.W || y < area.Y || y >= area.Y + area.H) {
+          wrong += got != 0;
+          continue;
+        }
+        const double sx = (x - area.X + 0.5) * picture.Width / area.W;
+        const double sy = (y - area.Y + 0.5) * picture.Height / area.H;
+        bool ok = false;
+        for (double dx : {0.0, -0.5, 0.5})
+          for (double dy : {0.0, -0.5, 0.5}) {
+            const int px = std::clamp(int(sx + dx), 0, picture.Width - 1);
+            const int py = std::clamp(int(sy + dy), 0, picture.Height - 1);
+            ok = ok || monitor_test::At(picture, px, py) == got;
+          }
+        wrong += !ok;
+        lit += got != 0;
+      }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(lit, 500) << "the boot prompt is on the screen";
+  }
+
   static VirtualDisplay* display_;
   pc::Machine machine_;
   std::unique_ptr<pc::window::WindowFrontEnd> window_;
@@ -185,30 +219,7 @@ TEST_F(WindowFrontEndTest, ShowsTheHeadlessPictureScaledTo43) {
   ASSERT_EQ(window_->Shown().Height, 400);
   EXPECT_EQ(window_->Shown().Pixels, headless.Pixels);
 
-  pc::Picture seen;
-  ASSERT_TRUE(window_->ReadWindow(seen));
-  const Rect area = window_->PictureArea();
-  EXPECT_EQ(area, pc::window::FitPicture(seen.Width, seen.Height, 720, 400));
-  ASSERT_GT(area.W, 0);
-  EXPECT_NEAR(double(area.W) / area.H, 4.0 / 3.0, 0.01);
-  // Every window pixel shows the dot it covers; where rounding may put a
-  // boundary either side, the neighbouring dot is accepted too.
-  int wrong = 0, lit = 0;
-  for (int y = area.Y; y < area.Y + area.H; ++y)
-    for (int x = area.X; x < area.X + area.W; ++x) {
-      const double sx = (x - area.X + 0.5) * 720 / area.W, sy = (y - area.Y + 0.5) * 400 / area.H;
-      const uint32_t got = monitor_test::At(seen, x, y);
-      bool ok = false;
-      for (double dx : {0.0, -0.5, 0.5})
-        for (double dy : {0.0, -0.5, 0.5}) {
-          const int px = std::clamp(int(sx + dx), 0, 719), py = std::clamp(int(sy + dy), 0, 399);
-          ok = ok || monitor_test::At(headless, px, py) == got;
-        }
-      wrong += !ok;
-      lit += got != 0;
-    }
-  EXPECT_EQ(wrong, 0);
-  EXPECT_GT(lit, 500) << "the boot prompt is on the screen";
+  ExpectWindowShows(headless);
 }
 
 TEST_F(WindowFrontEndTest, ComposesAgainOnlyWhenTheScreenChanges) {
@@ -223,6 +234,20 @@ TEST_F(WindowFrontEndTest, ComposesAgainOnlyWhenTheScreenChanges) {
   EXPECT_EQ(window_->PicturesComposed(), first + 1);
   EXPECT_EQ(window_->Shown().Pixels, pc::ComposePicture(machine_.Display()).Pixels);
   EXPECT_EQ(monitor_test::At(window_->Shown(), 719, 399), monitor_test::TextColour(14));
+  ExpectWindowShows(window_->Shown());
+}
+
+TEST_F(WindowFrontEndTest, AGraphicsModeFillsThe43AreaToo) {
+  Registers r;
+  r.AX = 0x0013;
+  Int10(r);
+  for (uint32_t offset = 0; offset < 64000; ++offset) WriteVideoByte(uint16_t(offset), uint8_t(offset / 320 + offset % 7));
+  window_->Present(machine_);
+  const pc::Picture headless = pc::ComposePicture(machine_.Display());
+  ASSERT_EQ(headless.Width, 320);
+  ASSERT_EQ(headless.Height, 400);  // 200 lines, each shown twice
+  EXPECT_EQ(window_->Shown().Pixels, headless.Pixels);
+  ExpectWindowShows(headless);
 }
 
 TEST_F(WindowFrontEndTest, TypedKeysReachTheBiosBufferAsPcCodes) {

@@ -83,6 +83,7 @@ class WindowFrontEnd final : public FrontEnd {
   Picture previous_;  // the last picture before this one, to find what changed
   uint64_t fingerprint_ = 0;
   bool haveFrame_ = false;
+  bool uploadWhole_ = false;
   uint64_t composed_ = 0;
   uint8_t pendingScan_ = 0;  // scan code of the last key that may type text
   bool stopped_ = false;

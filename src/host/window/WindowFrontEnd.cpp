@@ -109,7 +109,8 @@ void WindowFrontEnd::Present(Machine& machine) {
   ComposePicture(display, picture_);
   ++composed_;
   if (picture_.Width <= 0 || picture_.Height <= 0) return;
-  bool whole = false;
+  bool whole = uploadWhole_;
+  uploadWhole_ = false;
   if (texture_ == nullptr || textureWidth_ != picture_.Width || textureHeight_ != picture_.Height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -196,6 +197,12 @@ bool WindowFrontEnd::Handle(Machine& machine, const SDL_Event& e) {
         default:
           return false;
       }
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      // The texture may have lost its dots: compose and upload it whole.
+      uploadWhole_ = true;
+      haveFrame_ = false;
+      return false;
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
       pendingScan_ = 0;
