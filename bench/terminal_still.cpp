@@ -11,7 +11,6 @@
 #include <array>
 #include <climits>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "host/Monitor.h"
@@ -37,17 +36,12 @@ const char* KestrelBinaryPath() {
 
 namespace {
 
-// User and system CPU time of a process so far, in seconds.
+// CPU time of a process so far, in seconds (the scheduler's count, in ns).
 double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  std::getline(stat, line);
-  std::istringstream fields(line.substr(line.rfind(')') + 2));
-  std::string skip;
-  for (int i = 3; i < 14; ++i) fields >> skip;
-  double user = 0, system = 0;
-  fields >> user >> system;
-  return (user + system) / double(::sysconf(_SC_CLK_TCK));
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/schedstat");
+  double ns = 0;
+  stat >> ns;
+  return ns / 1e9;
 }
 
 void BM_StillScreenInAPty(benchmark::State& state) {
