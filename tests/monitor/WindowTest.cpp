@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstring>
 
+#include "host/FrontEnds.h"
 #include "host/window/Window.h"
 #include "monitor/MonitorFixture.h"
 #include "monitor/VirtualDisplay.h"
@@ -104,6 +105,36 @@ TEST(WindowKeys, ScanCodesFollowTheKeyNotTheCharacter) {
   EXPECT_EQ(pc::window::Cp437OfUnicode(U'\u00DF'), 0xE1);  // sharp s
   EXPECT_EQ(pc::window::Cp437OfUnicode(U'\u20AC'), -1);    // no euro sign in 437
   EXPECT_EQ(pc::window::Cp437OfUnicode(U'\n'), -1);
+}
+
+// An environment variable set for one scope, then put back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old, had_ = true;
+    if (value != nullptr)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had_)
+      setenv(name_, old_.c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+TEST(WindowWithoutDisplay, SaysWhyThereIsNoWindow) {
+  ScopedEnv display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", "x11");
+  std::string whyNot;
+  EXPECT_EQ(pc::CreateWindowFrontEnd(whyNot), nullptr);
+  EXPECT_NE(whyNot.find("no display"), std::string::npos) << whyNot;
 }
 
 // ---- the window itself
