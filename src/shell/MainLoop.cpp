@@ -63,6 +63,8 @@ void Startup() {
   LoadMasks();
   BuildDirectoryList();
   SetTextMode(TextMode80x50);
+  // The mode set brings the default cursor back; it must not blink over the logo.
+  HideCursor();
   std::memcpy(MainScreen, MainScreenArt, ScreenBytes);
   DrawListWindow();
   ShowMainScreen();
