@@ -79,6 +79,7 @@ TEST_F(Run, FrontEndIsStartedAndStoppedAndSeesEveryFrame) {
   m.SetFrontEnd(&front);
   EXPECT_EQ(m.Run([] {
     for (int i = 0; i < 10; ++i) testing_support::WaitRetraceStart();
+    Idle();  // a frame is shown when its retrace is over
     // The key test looks at the host only now and then.
     for (int i = 0; i < 4096 * 3; ++i) (void)KeyWaiting();
     RunTimeError(203, "heap overflow");
