@@ -176,6 +176,8 @@ void WindowFrontEnd::ToggleFullScreen() {
   if (window_ == nullptr) return;
   const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Nothing here uses the mouse: its pointer stays out of a full screen.
+  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
   Draw(true);
 }
 
