@@ -50,8 +50,10 @@ TEST(GraphicsViewerLaunch, EnterOnAFileInEachGraphicsModeViewsItAndComesBack) {
     std::string keys;
     for (int i = 0; i < c.F2; ++i) keys += "F2 ";
     for (int i = 0; i < c.F3; ++i) keys += "F3 ";
-    keys += "Down Enter wait:30000 PgUp Esc wait:5000 Esc";
+    keys += "Enter wait:30000 PgUp Esc wait:5000 Esc";  // PIC.ANS is the first entry
     pc::MachineConfig config;
+    // A drive of its own: the aliases of /tmp's other test directories change as they come and go.
+    config.Mounts = {{'D', dir.Str()}};
     config.StartDirectory = dir.Str();
     config.Keys = keys;
     pc::Machine machine(config);

@@ -65,6 +65,7 @@ int VisibleHeight(uint8_t mode, uint8_t size) {
 ViewerRun::ViewerRun(const ViewerCall& call, const std::string& file, const std::string& keys) {
   dir_.Write("PIC.ANS", file);
   pc::MachineConfig config;
+  config.Mounts = {{'D', dir_.Str()}};  // a drive of its own, away from /tmp's changing aliases
   config.StartDirectory = dir_.Str();
   config.Keys = keys;
   machine_ = std::make_unique<pc::Machine>(config);

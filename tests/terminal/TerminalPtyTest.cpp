@@ -27,6 +27,8 @@ class Session {
     PtyProcess::Options options;
     options.Arguments = {"--display=terminal"};
     options.Arguments.insert(options.Arguments.end(), extra.begin(), extra.end());
+    // A drive of its own: the aliases of /tmp's other test directories change as they come and go.
+    options.Arguments.push_back("--mount=D:" + dir.Str());
     options.Arguments.push_back(dir.Str());
     options.Columns = columns;
     options.Rows = rows;
