@@ -1,6 +1,7 @@
 // PNG captures of the monitor, through libpng.
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
@@ -66,7 +67,19 @@ bool WritePng(const std::string& path, const Picture& picture) {
 }
 
 bool CapturePng(Machine& machine, const std::string& path) {
-  return WritePng(path, ComposePicture(machine.Display()));
+  const DisplayState display = machine.Display();
+  Picture picture = ComposePicture(display);
+  if (display.Graphics && display.DoubleLines) {
+    // The mode's own size: a doubled line is one line of the mode.
+    const int width = picture.Width;
+    for (int y = 0; y < picture.Height / 2; ++y) {
+      std::copy_n(picture.Pixels.begin() + std::ptrdiff_t(2 * y * width), width,
+                  picture.Pixels.begin() + std::ptrdiff_t(y * width));
+    }
+    picture.Height /= 2;
+    picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
+  }
+  return WritePng(path, picture);
 }
 
 }  // namespace pc

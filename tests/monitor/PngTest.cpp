@@ -50,6 +50,30 @@ TEST(Png, CaptureOfABootedMachineIsItsTextScreenAt720x400) {
   EXPECT_GT(lit, 100);
 }
 
+TEST(Png, CaptureOfADoubledGraphicsModeHasTheModesOwnSize) {
+  testing_support::TempDir dir;
+  pc::Machine machine;
+  machine.Boot();
+  Registers r;
+  r.AX = 0x0013;
+  Int10(r);
+  WriteVideoByte(320 * 3, 9);  // one pixel on line 3 of the mode
+  const auto path = dir.Path() / "mode13.png";
+  ASSERT_TRUE(pc::CapturePng(machine, path.string()));
+  pc::Picture back;
+  ASSERT_TRUE(monitor_test::ReadPng(path, back));
+  EXPECT_EQ(back.Width, 320);
+  EXPECT_EQ(back.Height, 200);
+  const pc::Picture shown = pc::ComposePicture(machine.Display());
+  ASSERT_EQ(shown.Height, 400);
+  for (int y = 0; y < 200; ++y) {
+    for (int x = 0; x < 320; ++x) {
+      ASSERT_EQ(back.Pixels[std::size_t(y * 320 + x)], shown.Pixels[std::size_t(2 * y * 320 + x)]) << x << "," << y;
+    }
+  }
+  EXPECT_NE(back.Pixels[3 * 320], back.Pixels[0]);
+}
+
 void IdleTwice() {
   Idle();
   Idle();
