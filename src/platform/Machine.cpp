@@ -13,6 +13,8 @@
 
 namespace pc {
 
+uint32_t QuietKeyTests = 0;
+
 namespace {
 
 Machine* CurrentMachine = nullptr;
@@ -102,6 +104,7 @@ void Machine::Impl::Idle() {
   StepScript();
   AdvanceTime();
   DeliverTimer();
+  DisarmQuietKeyTests();
 }
 
 void Machine::Impl::DeliverTimer() {
@@ -204,8 +207,15 @@ void Machine::Impl::HandleEvents(int64_t now) {
   }
 }
 
+void Machine::Impl::DisarmQuietKeyTests() {
+  QuietKeyTests = 0;
+  QuietRunArmed = false;
+}
+
 bool Machine::Impl::KeyWaiting() {
-  if (Front != nullptr && ++PollCounter % PollEvery == 0) Front->PollInput(Self);
+  // The host is looked at once every PollEvery tests, quiet ones included.
+  if (Front != nullptr && (QuietRunArmed || ++PollCounter % PollEvery == 0)) Front->PollInput(Self);
+  QuietRunArmed = false;
   if (Kbd.ByteWaiting()) return true;
   if (Script.CurrentState() == KeyScript::State::KeyInBuffer) Script.Complete();
   if (QuitRequested) {
@@ -213,6 +223,9 @@ bool Machine::Impl::KeyWaiting() {
     return true;
   }
   if (Script.Done()) PolledEmptyAfterScript = true;
+  // Nothing can arrive before the next Idle or PushKey, which disarm this.
+  QuietKeyTests = PollEvery - 1;
+  QuietRunArmed = true;
   return false;
 }
 
@@ -280,7 +293,10 @@ void Machine::Impl::CapturePicture(const std::string& path) {
 Machine::Machine(MachineConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
 
 Machine::~Machine() {
-  if (CurrentMachine == this) CurrentMachine = nullptr;
+  if (CurrentMachine == this) {
+    CurrentMachine = nullptr;
+    QuietKeyTests = 0;
+  }
 }
 
 void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
@@ -291,6 +307,7 @@ void Machine::SetPngCapture(std::function<bool(Machine&, const std::string&)> ca
 
 void Machine::Boot() {
   CurrentMachine = this;
+  impl_->DisarmQuietKeyTests();
   impl_->Boot();
   if (!impl_->ScriptError.empty()) throw std::invalid_argument(impl_->ScriptError);
 }
@@ -298,6 +315,7 @@ void Machine::Boot() {
 int Machine::Run(void (*program)()) {
   Impl& m = *impl_;
   CurrentMachine = this;
+  impl_->DisarmQuietKeyTests();
   ProgramEnd end;
   bool started = false;
   try {
@@ -329,9 +347,15 @@ int64_t Machine::Now() const { return impl_->Time.Now(); }
 uint64_t Machine::Frames() const { return impl_->Vga.Frames(); }
 uint32_t Machine::BiosTicks() const { return impl_->Bios.Dword(BiosData::TickCount); }
 
-void Machine::PushKey(uint8_t character, uint8_t scanCode) { impl_->Kbd.Push(character, scanCode); }
+void Machine::PushKey(uint8_t character, uint8_t scanCode) {
+  impl_->Kbd.Push(character, scanCode);
+  impl_->DisarmQuietKeyTests();
+}
 bool Machine::KeyBufferEmpty() const { return !impl_->Kbd.ByteWaiting(); }
-void Machine::RequestQuit() { impl_->QuitRequested = true; }
+void Machine::RequestQuit() {
+  impl_->QuitRequested = true;
+  impl_->DisarmQuietKeyTests();
+}
 
 DisplayState Machine::Display() const { return impl_->Vga.Display(); }
 bool Machine::InGraphicsMode() const { return impl_->Vga.GraphicsShown(); }

@@ -51,6 +51,8 @@ struct Machine::Impl {
   // next Idle ends a headless run.
   bool PolledEmptyAfterScript = false;
   uint32_t PollCounter = 0;
+  bool QuietRunArmed = false;  // pc::QuietKeyTests was set by the last empty test
+  void DisarmQuietKeyTests();
 
   void Boot();
   void Idle();

@@ -86,7 +86,20 @@ void GetCursorPosition(uint8_t& column, uint8_t& row);
 void SetCursorPosition(uint8_t column, uint8_t row);
 
 // ---------------------------------------------------------------- keyboard
-bool KeyWaiting();   // does not wait, never advances time
+namespace pc {
+// Key tests the machine has said may answer "no key" without asking it: it
+// arms them after an empty test and disarms them when it idles or a key comes.
+extern uint32_t QuietKeyTests;
+}  // namespace pc
+bool CheckKeyboard();
+// Does not wait, never advances time; the loading loop calls it once a byte.
+inline bool KeyWaiting() {
+  if (pc::QuietKeyTests != 0) {
+    --pc::QuietKeyTests;
+    return false;
+  }
+  return CheckKeyboard();
+}
 uint8_t ReadKey();   // waits; an extended key gives 0 (or E0h), then its scan code
 
 // ---------------------------------------------------------------- interrupts

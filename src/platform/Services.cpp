@@ -82,7 +82,7 @@ void SetCursorPosition(uint8_t column, uint8_t row) {
   Int10(r);
 }
 
-bool KeyWaiting() { return M().KeyWaiting(); }
+bool CheckKeyboard() { return M().KeyWaiting(); }
 uint8_t ReadKey() { return M().ReadKey(); }
 
 InterruptHandler DosGetVector(uint8_t number) { return M().Irq.Get(number); }
