@@ -13,7 +13,7 @@
 
 namespace pc {
 
-uint32_t QuietKeyTests = 0;
+bool KeyboardQuiet = false;
 
 namespace {
 
@@ -23,7 +23,6 @@ constexpr int64_t Millisecond = 1000000;
 // Behind the host by more than this, the real clock gives up catching up.
 constexpr int64_t ResynchroniseAfter = 1000 * Millisecond;
 constexpr uint32_t TicksPerDay = 0x1800B0;
-constexpr uint32_t PollEvery = 4096;
 constexpr const char* ScriptUsedUp = "key script used up while the program waits for a key";
 // An exception other than a program end is a fault of the machine, not of the program.
 constexpr int InternalErrorExitCode = 70;
@@ -60,7 +59,6 @@ void Machine::Impl::Boot() {
   RandomSeed = 0;
   QuitRequested = false;
   PolledEmptyAfterScript = false;
-  PollCounter = 0;
   LastEnd = {};
 
   std::vector<KeyToken> tokens;
@@ -104,7 +102,7 @@ void Machine::Impl::Idle() {
   StepScript();
   AdvanceTime();
   DeliverTimer();
-  DisarmQuietKeyTests();
+  WakeKeyboard();
 }
 
 void Machine::Impl::DeliverTimer() {
@@ -207,15 +205,9 @@ void Machine::Impl::HandleEvents(int64_t now) {
   }
 }
 
-void Machine::Impl::DisarmQuietKeyTests() {
-  QuietKeyTests = 0;
-  QuietRunArmed = false;
-}
+void Machine::Impl::WakeKeyboard() { KeyboardQuiet = false; }
 
 bool Machine::Impl::KeyWaiting() {
-  // The host is looked at once every PollEvery tests, quiet ones included.
-  if (Front != nullptr && (QuietRunArmed || ++PollCounter % PollEvery == 0)) Front->PollInput(Self);
-  QuietRunArmed = false;
   if (Kbd.ByteWaiting()) return true;
   if (Script.CurrentState() == KeyScript::State::KeyInBuffer) Script.Complete();
   if (QuitRequested) {
@@ -223,9 +215,9 @@ bool Machine::Impl::KeyWaiting() {
     return true;
   }
   if (Script.Done()) PolledEmptyAfterScript = true;
-  // Nothing can arrive before the next Idle or PushKey, which disarm this.
-  QuietKeyTests = PollEvery - 1;
-  QuietRunArmed = true;
+  // Nothing can arrive before the next Idle or PushKey, which disarm this;
+  // the host is looked at again when the program idles.
+  KeyboardQuiet = true;
   return false;
 }
 
@@ -295,7 +287,7 @@ Machine::Machine(MachineConfig config) : impl_(std::make_unique<Impl>(*this, std
 Machine::~Machine() {
   if (CurrentMachine == this) {
     CurrentMachine = nullptr;
-    QuietKeyTests = 0;
+    KeyboardQuiet = false;
   }
 }
 
@@ -307,7 +299,7 @@ void Machine::SetPngCapture(std::function<bool(Machine&, const std::string&)> ca
 
 void Machine::Boot() {
   CurrentMachine = this;
-  impl_->DisarmQuietKeyTests();
+  impl_->WakeKeyboard();
   impl_->Boot();
   if (!impl_->ScriptError.empty()) throw std::invalid_argument(impl_->ScriptError);
 }
@@ -315,7 +307,7 @@ void Machine::Boot() {
 int Machine::Run(void (*program)()) {
   Impl& m = *impl_;
   CurrentMachine = this;
-  impl_->DisarmQuietKeyTests();
+  impl_->WakeKeyboard();
   ProgramEnd end;
   bool started = false;
   try {
@@ -349,12 +341,12 @@ uint32_t Machine::BiosTicks() const { return impl_->Bios.Dword(BiosData::TickCou
 
 void Machine::PushKey(uint8_t character, uint8_t scanCode) {
   impl_->Kbd.Push(character, scanCode);
-  impl_->DisarmQuietKeyTests();
+  impl_->WakeKeyboard();
 }
 bool Machine::KeyBufferEmpty() const { return !impl_->Kbd.ByteWaiting(); }
 void Machine::RequestQuit() {
   impl_->QuitRequested = true;
-  impl_->DisarmQuietKeyTests();
+  impl_->WakeKeyboard();
 }
 
 DisplayState Machine::Display() const { return impl_->Vga.Display(); }

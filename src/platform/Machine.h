@@ -65,8 +65,7 @@ class FrontEnd {
   virtual void Start(Machine&) {}
   // At each vertical retrace with a picture to show.
   virtual void Present(Machine&) {}
-  // Take pending host input now without blocking; called from Idle and, at a
-  // bounded rate, from KeyWaiting.
+  // Take pending host input now without blocking; called from Idle.
   virtual void PollInput(Machine&) {}
   // Real clock: sleep until the host monotonic time (ns) reaches deadline,
   // taking input as it comes. Return early only if input arrived.

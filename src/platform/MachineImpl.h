@@ -50,9 +50,7 @@ struct Machine::Impl {
   // The script is used up and the program found the keyboard empty; the
   // next Idle ends a headless run.
   bool PolledEmptyAfterScript = false;
-  uint32_t PollCounter = 0;
-  bool QuietRunArmed = false;  // pc::QuietKeyTests was set by the last empty test
-  void DisarmQuietKeyTests();
+  void WakeKeyboard();  // key tests must ask the machine again
 
   void Boot();
   void Idle();

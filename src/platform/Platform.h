@@ -87,19 +87,13 @@ void SetCursorPosition(uint8_t column, uint8_t row);
 
 // ---------------------------------------------------------------- keyboard
 namespace pc {
-// Key tests the machine has said may answer "no key" without asking it: it
-// arms them after an empty test and disarms them when it idles or a key comes.
-extern uint32_t QuietKeyTests;
+// Set by the machine after a key test found nothing; cleared when it idles
+// or a key arrives. Until then every key test can answer "no key" itself.
+extern bool KeyboardQuiet;
 }  // namespace pc
 bool CheckKeyboard();
 // Does not wait, never advances time; the loading loop calls it once a byte.
-inline bool KeyWaiting() {
-  if (pc::QuietKeyTests != 0) {
-    --pc::QuietKeyTests;
-    return false;
-  }
-  return CheckKeyboard();
-}
+inline bool KeyWaiting() { return !pc::KeyboardQuiet && CheckKeyboard(); }
 uint8_t ReadKey();   // waits; an extended key gives 0 (or E0h), then its scan code
 
 // ---------------------------------------------------------------- interrupts
