@@ -16,7 +16,7 @@ void KeyWaitingWithNoKey(benchmark::State& state) {
 }
 BENCHMARK(KeyWaitingWithNoKey);
 
-// A front end is set: every 4096th test also takes host input.
+// A front end is set: host input is taken when the program idles, not here.
 void KeyWaitingWithFrontEnd(benchmark::State& state) {
   struct Quiet : pc::FrontEnd {
   } front;

@@ -171,7 +171,10 @@ void BM_KeyTestOncePerPass(benchmark::State& state) {
   static const int64_t passes = Passes(TheSetup().Art);
   for (auto _ : state) {
     int waiting = 0;
-    for (int64_t i = 0; i < passes; ++i) waiting += KeyWaiting();
+    for (int64_t i = 0; i < passes; ++i) {
+      waiting += KeyWaiting();
+      benchmark::ClobberMemory();  // as in the loop, where every pass writes memory between tests
+    }
     benchmark::DoNotOptimize(waiting);
   }
   state.counters["passes"] = double(passes);
