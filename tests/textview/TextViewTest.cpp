@@ -210,6 +210,37 @@ TEST_F(TextViewTest, SignCellsComeBackAfterThePause) {
   EXPECT_EQ(RowText(s, 19), std::string(37, '.') + "ABCDE25");
 }
 
+TEST_F(TextViewTest, AClearStartsTheScreenfulCountAgain) {
+  // Five line ends on the last row after the first pause, then a clear: the
+  // next pause comes when the first screenful after the clear is complete.
+  for (const uint8_t mode : {uint8_t(8), uint8_t(9)}) {
+    const int rows = mode == 8 ? 25 : 50;
+    SCOPED_TRACE(rows);
+    Recorder* rec;
+    ASSERT_EQ(Run(Lines(rows + 5) + "\x1b[2J" + Lines(rows + 5), {.Pause = true, .ModeIndex = mode},
+                  "Space Space Esc", &rec),
+              0);
+    ASSERT_EQ(rec->Keys.size(), 3u);
+    for (const std::size_t pause : {0u, 1u}) {
+      SCOPED_TRACE(pause);
+      const Screen& s = rec->Keys[pause].Cells;
+      ExpectWindow(s, rows - 1, 1, rows);
+      EXPECT_EQ(RowText(s, rows).substr(0, Line(rows).size()), Line(rows));
+    }
+    ExpectWindow(rec->Keys[2].Cells, rows, 7, rows + 5);
+  }
+}
+
+TEST_F(TextViewTest, AnExtendedKeyAtThePauseIsSwallowedWhole) {
+  // The pause comes at the file's last line end, so a second byte left
+  // behind would reach scroll-back and move the window up.
+  Recorder* rec;
+  ASSERT_EQ(Run(Lines(25), {.Pause = true}, "Up Esc", &rec), 0);
+  ASSERT_EQ(rec->Keys.size(), 2u);
+  EXPECT_EQ(rec->Keys[0].Code, 72);
+  ExpectWindow(rec->Keys[1].Cells, 25, 2, 25);
+}
+
 TEST_F(TextViewTest, ReaderModelNeverPausesAndShowsTheFirstRows) {
   Recorder* rec;
   // Any pause would swallow the Esc, and the script would run out (exit 125).
