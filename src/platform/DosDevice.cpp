@@ -430,8 +430,12 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
   };
   if (!at.empty() && wanted(AttrDirectory)) {
     if (DosMaskMatches(pattern, ".")) search.Results.push_back(Describe(dir, ".", AttrDirectory));
-    if (DosMaskMatches(pattern, ".."))
-      search.Results.push_back(Describe(dir + "/..", "..", AttrDirectory));
+    if (DosMaskMatches(pattern, "..")) {
+      // The DOS parent, not the host's: through a link the host's ".." may
+      // lie outside the drive.
+      const std::vector<std::string> parent(at.begin(), at.end() - 1);
+      search.Results.push_back(Describe(HostDir(path.Drive, parent), "..", AttrDirectory));
+    }
   }
   const std::size_t dots = search.Results.size();
   for (const Entry& e : entries) {

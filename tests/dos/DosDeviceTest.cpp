@@ -561,6 +561,33 @@ TEST_F(DosDeviceTest, FoundEntriesCarryThePackedLocalTime) {
   EXPECT_EQ(rec.Time, date << 16 | clock);
 }
 
+TEST_F(DosDeviceTest, TheDotDotEntryTellsOfItsDosParentNotOfTheHostsParent) {
+  // Through a link back to the drive's root, the host's ".." is the
+  // directory above the drive: nothing of it may show.
+  const fs::path root = Dir.MakeDir("drive");
+  fs::create_directory_symlink(root, root / "self");
+  const auto stamp = [](const fs::path& path, int year) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mday = 1;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    const time_t when = mktime(&tm);
+    const timespec times[2] = {{when, 0}, {when, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+  };
+  stamp(Dir.Path(), 2001);
+  stamp(root, 2010);
+  pc::MachineConfig config = Config(root.string());
+  config.Mounts = {{'D', root.string()}};
+  pc::DosDevice dos(config);
+  ASSERT_EQ(dos.ChangeDirectory("SELF"), DosOk);
+  SearchRec rec;
+  ASSERT_EQ(dos.FindFirst("..", AttrDirectory, rec), DosOk);
+  EXPECT_EQ(rec.Name, "..");
+  EXPECT_EQ(rec.Time >> 25, 2010u - 1980u);
+}
+
 TEST_F(DosDeviceTest, ADirectoryThatCanBePassedButNotReadStillLeadsOn) {
   if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   const fs::path locked = Dir.MakeDir("locked");
