@@ -14,6 +14,7 @@
 #include "shell/StatusLine.h"
 #include "shell/screens/Screens.h"
 #include "textview/TextView.h"
+#include "vga/Vga.h"
 
 namespace {
 
@@ -222,6 +223,7 @@ void ResetShell() {
   CursorColumn = 1;
   CursorRow = 1;
   KeyCode = 0;
+  ResetVgaState();  // no mode of an earlier run is in force
 }
 
 }  // namespace
