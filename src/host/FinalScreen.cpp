@@ -1,7 +1,9 @@
 // The screen the program leaves behind, written into the user's shell the
 // way DOS kept it on the screen after a program ended.
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "host/Cp437.h"
@@ -22,7 +24,9 @@ void AppendSgrColour(std::string& out, const char* prefix, uint32_t colour) {
 
 }  // namespace
 
-std::string FinalScreenText(const DisplayState& shown) {
+std::string FinalScreenText(const DisplayState& shown) { return FinalScreenText(shown, 0); }
+
+std::string FinalScreenText(const DisplayState& shown, int columns) {
   std::string out;
   if (shown.Graphics || shown.TextCells == nullptr) return out;
   DisplayState d = shown;
@@ -31,9 +35,10 @@ std::string FinalScreenText(const DisplayState& shown) {
   const auto cell = [&](int row, int column) {
     return d.TextCells + (std::size_t(row) * std::size_t(d.Columns) + std::size_t(column)) * 2;
   };
+  const int width = columns > 0 ? std::min(d.Columns, columns) : d.Columns;
   // The last cell of a row that shows anything: a glyph, or a colour other than black.
   const auto lastShown = [&](int row) {
-    for (int column = d.Columns - 1; column >= 0; --column) {
+    for (int column = width - 1; column >= 0; --column) {
       const uint8_t* c = cell(row, column);
       uint32_t fg, bg;
       TextColours(d, c[1], fg, bg);
@@ -72,7 +77,9 @@ std::string FinalScreenText(const DisplayState& shown) {
 }
 
 void PrintFinalScreen(const Machine& machine, int fd) {
-  const std::string text = FinalScreenText(machine.Display());
+  struct winsize size{};
+  const int columns = ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
+  const std::string text = FinalScreenText(machine.Display(), columns);
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

@@ -107,6 +107,9 @@ class HalfBlockPainter {
 // The text screen as lines of colour text for a terminal's normal screen:
 // trailing black blanks and blank rows cut, colours reset at each line end.
 std::string FinalScreenText(const DisplayState& display);
+// The same, each row cut at `columns` so that a narrower terminal does not
+// wrap it into the next line (0: no limit).
+std::string FinalScreenText(const DisplayState& display, int columns);
 
 class TerminalEncoder {
  public:

@@ -311,4 +311,21 @@ TEST(TerminalScreen, FinalScreenIsColourTextWithBlanksCut) {
   EXPECT_EQ(text.find("\x1b[0m\n\x1b[0m"), std::string::npos);
 }
 
+TEST(TerminalScreen, FinalScreenRowsAreCutToANarrowerTerminal) {
+  TextScreen screen;
+  for (int column = 0; column < 80; ++column) screen.Put(column, 0, uint8_t('0' + column % 10), 0x07);
+  screen.Put(79, 1, 'X', 0x07);  // only beyond the edge: the row stays, empty
+  screen.Put(2, 2, 'Y', 0x07);
+  const std::string text = pc::FinalScreenText(screen.State, 60);
+  ScreenModel model(60, 25);
+  model.Feed(text);
+  EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+  std::string first;
+  for (int column = 0; column < 60; ++column) first += char('0' + column % 10);
+  EXPECT_EQ(model.NormalText, first + "\n\n  Y\n");
+  // A wide enough terminal, or an unknown width, gets every column.
+  EXPECT_EQ(pc::FinalScreenText(screen.State, 80), pc::FinalScreenText(screen.State));
+  EXPECT_EQ(pc::FinalScreenText(screen.State, 0), pc::FinalScreenText(screen.State));
+}
+
 }  // namespace
