@@ -137,6 +137,14 @@ TEST(WindowWithoutDisplay, SaysWhyThereIsNoWindow) {
   EXPECT_NE(whyNot.find("no display"), std::string::npos) << whyNot;
 }
 
+TEST(WindowWithoutDisplay, ADisplayThatDoesNotAnswerGivesNoInvisibleWindow) {
+  ScopedEnv display("DISPLAY", ":9876"), wayland("WAYLAND_DISPLAY", nullptr), driver("SDL_VIDEODRIVER", nullptr),
+      runtime("XDG_RUNTIME_DIR", nullptr);
+  std::string whyNot;
+  EXPECT_EQ(pc::CreateWindowFrontEnd(whyNot), nullptr);
+  EXPECT_NE(whyNot.find("cannot open display ':9876'"), std::string::npos) << whyNot;
+}
+
 // ---- the window itself
 
 class WindowFrontEndTest : public ::testing::Test {

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <ctime>
@@ -50,6 +51,14 @@ void DefaultSize(int& width, int& height) {
   }
 }
 
+// A driver that shows a window, or one of SDL's off-screen drivers asked for by name.
+bool UsableDriver(const char* driver) {
+  if (driver == nullptr) return false;
+  if (SDL_strcasecmp(driver, "offscreen") != 0 && SDL_strcasecmp(driver, "dummy") != 0) return true;
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  return asked != nullptr && SDL_strcasecmp(asked, driver) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
@@ -58,6 +67,15 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     whyNot = std::string("no display for a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  // When no real display answers, SDL falls back to a driver that draws
+  // nowhere: the program would run on with no one able to see it or leave it.
+  if (!UsableDriver(SDL_GetCurrentVideoDriver())) {
+    const char* display = std::getenv("DISPLAY");
+    whyNot = display != nullptr ? std::string("no display for a window: cannot open display '") + display + "'"
+                                : std::string("no display for a window: none answers");
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   std::unique_ptr<WindowFrontEnd> w(new WindowFrontEnd());
