@@ -9,7 +9,9 @@
 // Tokens are taken in order, at Idle. A key goes into the BIOS buffer at an
 // Idle when the buffer is empty and the previous token is complete; it is
 // complete once the program has read it (both bytes of an extended key) and
-// then polled the keyboard and found it empty. A wait completes N ms after
+// then polled the keyboard and found it empty, or, when a wait or a capture
+// follows, at the first Idle after it was read (the program may never look
+// at the keyboard again, as in its exit fade). A wait completes N ms after
 // the Idle that started it. Captures are taken at the first Idle after the
 // previous token completed and complete at once.
 #pragma once
@@ -41,6 +43,7 @@ class KeyScript {
 
   bool Done() const { return next_ >= tokens_.size(); }
   const KeyToken* Current() const { return Done() ? nullptr : &tokens_[next_]; }
+  const KeyToken* Following() const { return next_ + 1 < tokens_.size() ? &tokens_[next_ + 1] : nullptr; }
   State CurrentState() const { return state_; }
   int64_t WaitEnd() const { return waitEnd_; }
   std::size_t Position() const { return next_; }

@@ -114,8 +114,14 @@ void Machine::Impl::StepScript() {
   while (!Script.Done()) {
     const KeyToken& token = *Script.Current();
     switch (Script.CurrentState()) {
-      case KeyScript::State::KeyInBuffer:
-        return;
+      case KeyScript::State::KeyInBuffer: {
+        // The next key waits until the program looked for one; a wait or a
+        // capture goes on as soon as this key was read.
+        const KeyToken* following = Script.Following();
+        if (Kbd.ByteWaiting() || following == nullptr || following->Type == KeyToken::Key) return;
+        Script.Complete();
+        continue;
+      }
       case KeyScript::State::Waiting:
         if (Time.Now() < Script.WaitEnd()) return;
         Script.Complete();

@@ -188,6 +188,25 @@ TEST_F(Script, PngCallsTheMonitorsCapture) {
   EXPECT_EQ(taken, (std::vector<std::string>{"first.png", "second.png"}));
 }
 
+TEST_F(Script, WaitsAndCapturesAfterTheLastKeyRunThoughTheProgramNeverPollsAgain) {
+  // As at the exit: the program reads Esc and then only fades, never asking for a key.
+  auto m = Boot("Esc png:at-once.png wait:100 png:later.png", false);
+  std::vector<std::pair<std::string, int64_t>> taken;
+  m->SetPngCapture([&](pc::Machine& machine, const std::string& path) {
+    taken.emplace_back(path, machine.Now());
+    return true;
+  });
+  EXPECT_EQ(ReadKey(), 0x1B);
+  const int64_t read = m->Now();
+  for (int i = 0; i < 200 && taken.size() < 2; ++i) Idle();
+  ASSERT_EQ(taken.size(), 2u);
+  EXPECT_EQ(taken[0].first, "at-once.png");
+  EXPECT_EQ(taken[0].second, read);
+  EXPECT_EQ(taken[1].first, "later.png");
+  EXPECT_GE(taken[1].second - read, 100 * 1000000);
+  EXPECT_LT(taken[1].second - read, 120 * 1000000);
+}
+
 int KeysSeen = 0;
 void ReadKeysForever() {
   for (;;) {
