@@ -276,6 +276,9 @@ int RunKestrel(int argc, char** argv) {
   if (::isatty(STDOUT_FILENO) && !machine.InGraphicsMode()) pc::PrintFinalScreen(machine, STDOUT_FILENO);
   const std::string& message = machine.LastEnd().Message;
   if (!message.empty()) WriteAll(STDERR_FILENO, message + "\n");
+  // A capture the run never came to would otherwise just be missing.
+  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty())
+    WriteAll(STDERR_FILENO, "key script: the program ended at \"" + unrun + "\", before the script did\n");
   return code;
 }
 

@@ -297,6 +297,14 @@ Machine::~Machine() {
   }
 }
 
+std::string Machine::UnrunScriptToken() const {
+  const KeyScript& script = impl_->Script;
+  // A key read to its last byte has run, though it is not yet marked so.
+  const bool keyRead = script.CurrentState() == KeyScript::State::KeyInBuffer && !impl_->Kbd.ByteWaiting();
+  const KeyToken* token = keyRead ? script.Following() : script.Current();
+  return token != nullptr ? token->Text : std::string();
+}
+
 void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
 void Machine::SetProbe(Probe* probe) { impl_->Watch = probe; }
 void Machine::SetPngCapture(std::function<bool(Machine&, const std::string&)> capture) {

@@ -91,6 +91,8 @@ class Machine {
   // error's message is in LastEnd().
   int Run(void (*program)());
   const ProgramEnd& LastEnd() const;
+  // The first key-script token the run never came to ("" when all ran).
+  std::string UnrunScriptToken() const;
 
   // Boot without running a program: for tests that call platform services
   // directly. The machine stays current until it is destroyed.

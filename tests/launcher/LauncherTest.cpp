@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,18 @@ TEST(Launcher, HeadlessRunEndsWithTheProgramsCode) {
   // The text screen of the moment: 25 or 50 rows of cells.
   const std::size_t size = testing_support::ReadFile(screen).size();
   EXPECT_TRUE(size == 4000 || size == 8000) << size;
+}
+
+TEST(Launcher, AScriptLongerThanTheRunSaysWhereTheRunEnded) {
+  TempDir dir;
+  const std::string picture = dir.Str() + "/late.png";
+  // The exit takes two fades, well under a minute; a capture taken inside them is kept.
+  const Result r = RunKestrel({"--display=none", "--keys=Esc wait:200 png:" + dir.Str() + "/fade.png wait:60000 png:" +
+                                   picture, dir.Str()});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "fade.png"));
+  EXPECT_FALSE(std::filesystem::exists(picture));
+  EXPECT_NE(r.Err.find("key script: the program ended at \"wait:60000\""), std::string::npos) << r.Err;
 }
 
 TEST(Launcher, RunTimeErrorGivesItsCodeAndMessage) {
