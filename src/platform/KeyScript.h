@@ -9,9 +9,9 @@
 // Tokens are taken in order, at Idle. A key goes into the BIOS buffer at an
 // Idle when the buffer is empty and the previous token is complete; it is
 // complete once the program has read it (both bytes of an extended key) and
-// then polled the keyboard and found it empty, or, when a wait or a capture
-// follows, at the first Idle after it was read (the program may never look
-// at the keyboard again, as in its exit fade). A wait completes N ms after
+// then polled the keyboard and found it empty, or, when a wait follows, at
+// the first Idle after it was read (the program may never look at the
+// keyboard again, as in its exit fade). A wait completes N ms after
 // the Idle that started it. Captures are taken at the first Idle after the
 // previous token completed and complete at once.
 #pragma once

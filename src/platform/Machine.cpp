@@ -115,10 +115,12 @@ void Machine::Impl::StepScript() {
     const KeyToken& token = *Script.Current();
     switch (Script.CurrentState()) {
       case KeyScript::State::KeyInBuffer: {
-        // The next key waits until the program looked for one; a wait or a
-        // capture goes on as soon as this key was read.
+        // A key or a capture that follows waits until the program has acted on
+        // this key and looks for the next one (so "F2 png:x" shows the redrawn
+        // screen); a wait starts as soon as this key was read, because the
+        // program may never look again (its exit fade).
         const KeyToken* following = Script.Following();
-        if (Kbd.ByteWaiting() || following == nullptr || following->Type == KeyToken::Key) return;
+        if (Kbd.ByteWaiting() || following == nullptr || following->Type != KeyToken::Wait) return;
         Script.Complete();
         continue;
       }

@@ -188,9 +188,9 @@ TEST_F(Script, PngCallsTheMonitorsCapture) {
   EXPECT_EQ(taken, (std::vector<std::string>{"first.png", "second.png"}));
 }
 
-TEST_F(Script, WaitsAndCapturesAfterTheLastKeyRunThoughTheProgramNeverPollsAgain) {
+TEST_F(Script, AWaitAfterTheLastKeyRunsThoughTheProgramNeverPollsAgain) {
   // As at the exit: the program reads Esc and then only fades, never asking for a key.
-  auto m = Boot("Esc png:at-once.png wait:100 png:later.png", false);
+  auto m = Boot("Esc wait:100 png:later.png", false);
   std::vector<std::pair<std::string, int64_t>> taken;
   m->SetPngCapture([&](pc::Machine& machine, const std::string& path) {
     taken.emplace_back(path, machine.Now());
@@ -198,13 +198,23 @@ TEST_F(Script, WaitsAndCapturesAfterTheLastKeyRunThoughTheProgramNeverPollsAgain
   });
   EXPECT_EQ(ReadKey(), 0x1B);
   const int64_t read = m->Now();
-  for (int i = 0; i < 200 && taken.size() < 2; ++i) Idle();
-  ASSERT_EQ(taken.size(), 2u);
-  EXPECT_EQ(taken[0].first, "at-once.png");
-  EXPECT_EQ(taken[0].second, read);
-  EXPECT_EQ(taken[1].first, "later.png");
-  EXPECT_GE(taken[1].second - read, 100 * 1000000);
-  EXPECT_LT(taken[1].second - read, 120 * 1000000);
+  for (int i = 0; i < 200 && taken.empty(); ++i) Idle();
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].first, "later.png");
+  EXPECT_GE(taken[0].second - read, 100 * 1000000);
+  EXPECT_LT(taken[0].second - read, 120 * 1000000);
+}
+
+TEST_F(Script, ACaptureAfterAKeyWaitsUntilTheProgramLooksForTheNextKey) {
+  // As in the main loop: a key is read, the screen redrawn after a retrace
+  // wait, then the keyboard is polled again.
+  auto m = Boot("'x' screen:" + (dir.Path() / "after").string(), false);
+  EXPECT_EQ(ReadKey(), 'x');
+  for (int i = 0; i < 5; ++i) Idle();  // the redraw's retrace waits
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "after"));
+  EXPECT_FALSE(KeyWaiting());
+  Idle();
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() / "after"));
 }
 
 int KeysSeen = 0;
