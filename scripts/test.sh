@@ -5,14 +5,22 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=$(nproc)
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
+# Runs ctest in a build tree and keeps its closing counts for the summary.
+run_ctest() {
+  (cd "$1" && shift && ctest --output-on-failure -j"$jobs" "$@") | tee -a "$summary"
+  return "${PIPESTATUS[0]}"
+}
 
 echo "== tests"
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-(cd build && ctest --output-on-failure -j"$jobs")
+run_ctest build
 
 echo "== tests under ASan and UBSan"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DKESTREL_SANITIZE=ON -DKESTREL_BENCH=OFF
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$jobs")
+ASAN_OPTIONS=detect_leaks=1 run_ctest build-asan
 
 if command -v clang++ >/dev/null 2>&1 && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   echo "== fuzzing"
@@ -26,3 +34,7 @@ if command -v clang++ >/dev/null 2>&1 && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; the
     rm -rf "$work"
   done
 fi
+
+# One closing line for both runs: "N passed, N failed".
+awk '/tests passed, [0-9]+ tests failed out of/ { total += $NF; failed += $4 }
+     END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
