@@ -358,10 +358,8 @@ uint8_t DosDevice::ChangeDirectory(std::string_view text) {
   }
   if (text.empty()) return DosPathNotFound;
   Path path;
-  if (const uint8_t error = Parse(text, path)) return error;
   std::vector<std::string> at;
-  if (!path.Absolute) at = EffectiveCurrent(path.Drive);
-  if (const uint8_t error = Walk(path.Drive, at, path.Parts)) return error;
+  if (const uint8_t error = Locate(text, path, at)) return error;
   // A directory DOS could not list would strand the user in it.
   std::vector<Entry> entries;
   if (const uint8_t error = List(path.Drive, at, entries)) return error;
@@ -411,10 +409,8 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
   rec.Handle = 0;
   const auto [dirText, pattern] = SplitLast(mask);
   Path path;
-  if (const uint8_t error = Parse(dirText, path)) return error;
   std::vector<std::string> at;
-  if (!path.Absolute) at = EffectiveCurrent(path.Drive);
-  if (const uint8_t error = Walk(path.Drive, at, path.Parts)) return error;
+  if (const uint8_t error = Locate(dirText, path, at)) return error;
   std::vector<Entry> entries;
   if (const uint8_t error = List(path.Drive, at, entries)) return error;
   Fcb fcb;
@@ -463,6 +459,13 @@ uint8_t DosDevice::FindNext(SearchRec& rec) {
   }
   FillRec(rec);
   return DosOk;
+}
+
+uint8_t DosDevice::Locate(std::string_view text, Path& path, std::vector<std::string>& at) const {
+  if (const uint8_t error = Parse(text, path)) return error;
+  at.clear();
+  if (!path.Absolute) at = EffectiveCurrent(path.Drive);
+  return Walk(path.Drive, at, path.Parts);
 }
 
 std::string DosDevice::HostPathOf(const std::string& dosPath) const {
@@ -535,11 +538,9 @@ std::string DosDevice::FileSearch(std::string_view name, std::string_view direct
 uint8_t DosDevice::ResolveFile(std::string_view name, std::string& hostPath, int& drive) const {
   const auto [dirText, last] = SplitLast(name);
   Path path;
-  if (const uint8_t error = Parse(dirText, path)) return error;
-  drive = path.Drive;
   std::vector<std::string> at;
-  if (!path.Absolute) at = EffectiveCurrent(path.Drive);
-  if (const uint8_t error = Walk(path.Drive, at, path.Parts)) return error;
+  if (const uint8_t error = Locate(dirText, path, at)) return error;
+  drive = path.Drive;
   if (last == "." || last == "..") {
     return Walk(path.Drive, at, {std::string(last)}) == DosOk ? DosAccessDenied : DosPathNotFound;
   }

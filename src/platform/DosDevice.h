@@ -121,6 +121,8 @@ class DosDevice {
   uint8_t List(int drive, const std::vector<std::string>& dir, std::vector<Entry>& entries) const;
   bool IsDirectoryIn(int drive, const std::vector<std::string>& dir, const std::string& host) const;
   uint8_t Walk(int drive, std::vector<std::string>& at, const std::vector<std::string>& parts) const;
+  // Parses a directory text and walks to it from the drive's root or current directory.
+  uint8_t Locate(std::string_view text, Path& path, std::vector<std::string>& at) const;
   bool DosPathOf(int drive, const std::vector<std::string>& at, std::string& dos) const;
   std::vector<std::string> EffectiveCurrent(int drive) const;
   uint8_t ResolveFile(std::string_view name, std::string& hostPath, int& drive) const;
