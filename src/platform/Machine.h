@@ -52,7 +52,7 @@ class Probe {
   virtual void OnPortWrite(uint16_t /*port*/, uint8_t /*value*/) {}
   virtual void OnPortRead(uint16_t /*port*/, uint8_t /*value*/) {}
   virtual void OnIdle() {}
-  virtual void OnRetraceStart() {}  // a new frame; after the front end was shown it
+  virtual void OnRetraceStart() {}  // a vertical retrace begins (the start address is latched)
   virtual void OnTimerTick() {}
   virtual void OnKeyRead(uint8_t /*code*/) {}
   virtual void OnInt10(uint16_t /*ax*/) {}
@@ -63,7 +63,7 @@ class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
   virtual void Start(Machine&) {}
-  // At each vertical retrace with a picture to show.
+  // Once a frame, when its vertical retrace ends: the picture to show.
   virtual void Present(Machine&) {}
   // Take pending host input now without blocking; called from Idle.
   virtual void PollInput(Machine&) {}
