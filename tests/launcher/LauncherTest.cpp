@@ -175,7 +175,8 @@ TEST(Launcher, RunTimeErrorGivesItsCodeAndMessage) {
   TempDir dir;
   dir.Write("0.ANS", "hello");
   // Too small a heap for the viewer's 64512-byte file buffer.
-  const Result r = RunKestrel({"--display=none", "--heap=32K", "--keys=Enter", dir.Str()});
+  // A drive of its own, so 0.ANS is the first entry whatever else comes and goes in /tmp.
+  const Result r = RunKestrel({"--display=none", "--heap=32K", "--keys=Enter", "--mount=D:" + dir.Str(), dir.Str()});
   EXPECT_EQ(r.ExitCode, 203) << r.Err;
   EXPECT_NE(r.Err.find("Runtime error 203"), std::string::npos) << r.Err;
 }
