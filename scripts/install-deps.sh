@@ -8,6 +8,9 @@ packages=(
   libpng-dev libsdl2-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth tmux
+  console-data
+  libzip-dev
+  man-db groff-base desktop-file-utils shared-mime-info
 )
 
 missing=()
@@ -19,5 +22,7 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Several build trees may set up at once: wait for another install's lock.
+apt=(apt-get -o DPkg::Lock::Timeout=600)
+$sudo "${apt[@]}" update
+$sudo "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
