@@ -9,8 +9,9 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
 #include "shell/Help.h"
-#include "shell/Palette.h"
 #include "shell/Shell.h"
 
 namespace {

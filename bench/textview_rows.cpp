@@ -11,7 +11,8 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 #include "textview/TextView.h"
 
 namespace {

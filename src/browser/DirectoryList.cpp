@@ -4,7 +4,7 @@
 
 #include "browser/Masks.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Settings.h"
 
 FileEntry* DirectoryList = nullptr;
 ListWindowRecord ListWindow;

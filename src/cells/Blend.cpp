@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/Palette.h"
+#include "screen/Palette.h"
 #include "vga/Vga.h"
 
 uint8_t BlendTable[16][16][3];

@@ -3,8 +3,10 @@
 #include "cells/Blend.h"
 #include "cells/CellRenderer.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Cursor.h"
+#include "screen/Keys.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
 #include "vga/Vga.h"
 
 GraphicsViewerRecord GraphicsViewer;
@@ -22,8 +24,6 @@ constexpr ScreenSize ScreenSizes[] = {
     {0, 320, 200, 201}, {1, 320, 400, 402}, {2, 360, 200, 201}, {4, 320, 240, 240}, {6, 360, 240, 240},
 };
 
-constexpr uint8_t KeyEnter = 13, KeyEsc = 27;
-constexpr uint8_t KeyHome = 71, KeyUp = 72, KeyPgUp = 73, KeyEnd = 79, KeyDown = 80, KeyPgDn = 81;
 constexpr int PageStepRows = 50;
 
 GraphicsViewerRecord& V = GraphicsViewer;
@@ -254,40 +254,37 @@ void RedrawWindow() {
 void RunGraphicsKeyLoop() {
   CellRowList& list = V.Rows;
   for (;;) {
-    while (!KeyWaiting()) Idle();
-    uint8_t key = ReadKey();
-    if (key == 0 || key == 0xE0) key = ReadKey();
-    switch (key) {
-      case KeyDown:
+    switch (ReadKeyCode()) {
+      case KeyCodes::Down:
         if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
         break;
-      case KeyUp:
+      case KeyCodes::Up:
         if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
         break;
-      case KeyPgDn:
+      case KeyCodes::PgDn:
         for (int i = 0; i < PageStepRows; ++i)
           if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
         break;
-      case KeyPgUp:
+      case KeyCodes::PgUp:
         for (int i = 0; i < PageStepRows; ++i)
           if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
         break;
-      case KeyEnd:
+      case KeyCodes::End:
         while (list.WindowBottom->Next != nullptr) {
           list.WindowTop = list.WindowTop->Next;
           list.WindowBottom = list.WindowBottom->Next;
         }
         RedrawWindow();
         break;
-      case KeyHome:
+      case KeyCodes::Home:
         while (list.WindowTop->Prev != nullptr) {
           list.WindowTop = list.WindowTop->Prev;
           list.WindowBottom = list.WindowBottom->Prev;
         }
         RedrawWindow();
         break;
-      case KeyEsc:
-      case KeyEnter:
+      case KeyCodes::Esc:
+      case KeyCodes::Enter:
         return;
       default:
         break;

@@ -7,14 +7,22 @@
 #include "browser/Masks.h"
 #include "gfxview/GraphicsView.h"
 #include "platform/Platform.h"
+#include "screen/Cursor.h"
+#include "screen/Keys.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
+#include "screen/VgaPorts.h"
 #include "shell/Help.h"
-#include "shell/Keys.h"
-#include "shell/Palette.h"
 #include "shell/Shell.h"
 #include "shell/StatusLine.h"
 #include "shell/screens/Screens.h"
 #include "textview/TextView.h"
 #include "vga/Vga.h"
+
+uint16_t StartVideoMode = TextMode80x25;
+uint8_t CursorColumn = 1;
+uint8_t CursorRow = 1;
 
 namespace {
 

@@ -4,7 +4,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "shell/Shell.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 
 namespace {
 

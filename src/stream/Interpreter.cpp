@@ -1,5 +1,7 @@
 #include "stream/Interpreter.h"
 
+#include "screen/Keys.h"
+
 namespace {
 
 constexpr uint8_t Esc = 27;
@@ -81,9 +83,7 @@ void SelectGraphicRendition(AnsiTarget& target, uint16_t p) {
 }
 
 void ReadKeyDuringLoading(StreamReader& reader) {
-  uint8_t code = ReadKey();
-  if (code == 0 || code == 0xE0) code = ReadKey();
-  if (code == Esc) reader.StopRequested = true;
+  if (ReadKeyCode() == KeyCodes::Esc) reader.StopRequested = true;
 }
 
 

@@ -5,21 +5,15 @@
 
 #include "platform/Platform.h"
 #include "platform/ShortText.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Cursor.h"
+#include "screen/Keys.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
 #include "stream/Interpreter.h"
 #include "stream/StreamReader.h"
 
 namespace {
-
-constexpr uint8_t KeyEnter = 13;
-constexpr uint8_t KeyEsc = 27;
-constexpr uint8_t KeyHome = 71;
-constexpr uint8_t KeyUp = 72;
-constexpr uint8_t KeyPgUp = 73;
-constexpr uint8_t KeyEnd = 79;
-constexpr uint8_t KeyDown = 80;
-constexpr uint8_t KeyPgDn = 81;
 
 constexpr uint8_t TextModeIndex25 = 8;
 constexpr int PauseSignOffset = 74;  // column 38 of a row
@@ -66,12 +60,6 @@ void ClearWholeScreen(uint8_t attribute) {
   r.SetDH(uint8_t(Rows - 1));
   r.SetDL(79);
   Int10(r);
-}
-
-uint8_t ReadKeyCode() {
-  uint8_t code = ReadKey();
-  if (code == 0 || code == 0xE0) code = ReadKey();
-  return code;
 }
 
 // The sign blinks in the five middle cells of the last row until a key
@@ -196,41 +184,40 @@ void WindowToEnd() {
 
 void ScrollBack() {
   for (;;) {
-    while (!KeyWaiting()) Idle();
     LastKey = ReadKeyCode();
     switch (LastKey) {
-      case KeyDown:
+      case KeyCodes::Down:
         if (TextRows.WindowBottom->Next != nullptr) {
           std::memmove(Video, Video + RowBytes, std::size_t(Rows - 1) * RowBytes);
           MoveWindowDown();
           std::memcpy(Video + (Rows - 1) * RowBytes, TextRows.WindowBottom->Cells, RowBytes);
         }
         break;
-      case KeyUp:
+      case KeyCodes::Up:
         if (TextRows.WindowTop->Prev != nullptr) {
           std::memmove(Video + RowBytes, Video, std::size_t(Rows - 1) * RowBytes);
           MoveWindowUp();
           std::memcpy(Video, TextRows.WindowTop->Cells, RowBytes);
         }
         break;
-      case KeyPgDn:
+      case KeyCodes::PgDn:
         for (int i = 0; i < Rows && TextRows.WindowBottom->Next != nullptr; ++i) MoveWindowDown();
         Redraw();
         break;
-      case KeyPgUp:
+      case KeyCodes::PgUp:
         for (int i = 0; i < Rows && TextRows.WindowTop->Prev != nullptr; ++i) MoveWindowUp();
         Redraw();
         break;
-      case KeyEnd:
+      case KeyCodes::End:
         WindowToEnd();
         Redraw();
         break;
-      case KeyHome:
+      case KeyCodes::Home:
         WindowToStart();
         Redraw();
         break;
-      case KeyEsc:
-      case KeyEnter:
+      case KeyCodes::Esc:
+      case KeyCodes::Enter:
         return;
       default:
         break;

@@ -1,20 +1,11 @@
 #include "vga/Vga.h"
 
 #include "platform/Platform.h"
+#include "screen/VgaPorts.h"
 
 VgaStateRecord VgaState;
 
 namespace {
-
-constexpr uint16_t SequencerIndex = 0x3C4;
-constexpr uint16_t MiscOutputWrite = 0x3C2;
-constexpr uint16_t CrtcIndex = 0x3D4;
-constexpr uint16_t CrtcData = 0x3D5;
-constexpr uint16_t AttributeWrite = 0x3C0;
-constexpr uint16_t DacWriteIndex = 0x3C8;
-constexpr uint16_t DacData = 0x3C9;
-constexpr uint16_t InputStatus1 = 0x3DA;
-constexpr uint8_t VerticalRetrace = 0x08;
 
 constexpr uint8_t SeqReset = 0x00;
 constexpr uint8_t SeqMapMask = 0x02;
@@ -308,11 +299,11 @@ void SetDisplayWindow(uint16_t page, uint16_t x, uint16_t y) {
 
   // The CRTC latches the start address at the retrace, so it is written
   // outside one; the panning takes effect at once, so it is written inside.
-  while (InPort(InputStatus1) & VerticalRetrace) Idle();
+  WaitOutOfRetrace();
   OutPortW(CrtcIndex, uint16_t(CrtcStartLow | (start & 0xFF) << 8));
   OutPortW(CrtcIndex, uint16_t(CrtcStartHigh | (start >> 8) << 8));
   // This read also puts the attribute controller's flip-flop on the index.
-  while (!(InPort(InputStatus1) & VerticalRetrace)) Idle();
+  WaitInRetrace();
   OutPort(AttributeWrite, AttrPanningWithPalette);
   OutPort(AttributeWrite, uint8_t((x & 3) * 2));
 }

@@ -6,8 +6,8 @@
 #include "cells/CellRenderer.h"
 #include "host/Monitor.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
 #include "stream/Interpreter.h"
 #include "vga/Vga.h"
 

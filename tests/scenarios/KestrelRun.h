@@ -11,6 +11,8 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 #include "shell/Shell.h"
 #include "support/TempDir.h"
 

@@ -10,7 +10,9 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
 #include "shell/Shell.h"
 #include "support/TempDir.h"
 #include "textview/TextView.h"
