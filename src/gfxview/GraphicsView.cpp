@@ -4,6 +4,7 @@
 #include "cells/CellRenderer.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
+#include "screen/DisplayModes.h"
 #include "screen/Keys.h"
 #include "screen/Palette.h"
 #include "screen/Settings.h"
@@ -12,17 +13,6 @@
 GraphicsViewerRecord GraphicsViewer;
 
 namespace {
-
-struct ScreenSize {
-  uint8_t ModeIndex;
-  uint16_t ScreenWidth;
-  uint16_t VisibleHeight;       // for cell heights 1, 2 and 4
-  uint16_t VisibleHeightThree;  // a whole number of 3-line rows
-};
-
-constexpr ScreenSize ScreenSizes[] = {
-    {0, 320, 200, 201}, {1, 320, 400, 402}, {2, 360, 200, 201}, {4, 320, 240, 240}, {6, 360, 240, 240},
-};
 
 constexpr int PageStepRows = 50;
 
@@ -155,10 +145,9 @@ void GraphicsTarget::NewLine() {
 // ---------------------------------------------------------------- phases
 
 bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
-  const ScreenSize* size = nullptr;
-  for (const ScreenSize& s : ScreenSizes)
-    if (s.ModeIndex == modeIndex) size = &s;
-  if (size == nullptr || cellSize >= CellSizeCount) return false;
+  if (modeIndex >= DisplayModeCount || cellSize >= CellSizeCount) return false;
+  const DisplayMode& mode = DisplayModes[modeIndex];
+  if (mode.Text || !mode.Offered) return false;
 
   // The text mode the viewer was called in; after the mode set the BIOS
   // would report the graphics mode.
@@ -168,8 +157,8 @@ bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
   V.Model = model;
   V.CellWidth = CellWidths[cellSize];
   V.CellHeight = CellHeights[cellSize];
-  V.ScreenWidth = size->ScreenWidth;
-  V.VisibleHeight = V.CellHeight == 3 ? size->VisibleHeightThree : size->VisibleHeight;
+  V.ScreenWidth = mode.Vga.VisibleWidth;
+  V.VisibleHeight = V.CellHeight == 3 ? mode.VisibleHeightThree : mode.Vga.VisibleHeight;
   V.PageHeight = uint16_t(2 * V.VisibleHeight);
   V.RowsPerScreen = uint16_t(V.VisibleHeight / V.CellHeight);
 

@@ -8,6 +8,7 @@
 #include "gfxview/GraphicsView.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
+#include "screen/DisplayModes.h"
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
@@ -113,7 +114,7 @@ void OpenSelected() {
     ShowMainScreen();
     return;
   }
-  if (Settings.ModeIndex >= 8)
+  if (DisplayModes[Settings.ModeIndex].Text)
     ViewText(name, Settings.Pause, Settings.ModeIndex, Settings.Bps, Settings.Model);
   else
     ViewGraphics(name, Settings.ModeIndex, Settings.CellSize, Settings.Bps, Settings.Model);
@@ -122,10 +123,10 @@ void OpenSelected() {
 }
 
 void NextDisplayMode() {
-  uint8_t mode = uint8_t(Settings.ModeIndex + 1);
-  if (mode == 10) mode = 0;
-  // 360x400, 320x480 and 360x480 are not offered.
-  if (mode == 3 || mode == 5 || mode == 7) ++mode;
+  uint8_t mode = Settings.ModeIndex;
+  do {
+    mode = uint8_t(mode + 1 == DisplayModeCount ? 0 : mode + 1);
+  } while (!DisplayModes[mode].Offered);
   Settings.ModeIndex = mode;
   WriteModeField();
   if (mode == 0 || mode == 8) WriteFontField();
@@ -152,7 +153,7 @@ void Act(uint8_t code) {
       Redraw();
       break;
     case KeyCodes::F3:
-      if (Settings.ModeIndex >= 8) break;
+      if (DisplayModes[Settings.ModeIndex].Text) break;
       Settings.CellSize = Settings.CellSize + 1 == 5 ? 0 : uint8_t(Settings.CellSize + 1);
       WriteFontField();
       Redraw();

@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/ShortText.h"
 #include "screen/Cursor.h"
+#include "screen/DisplayModes.h"
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr uint8_t TextModeIndex25 = 8;
 constexpr int PauseSignOffset = 74;  // column 38 of a row
 constexpr uint8_t PauseColours[6] = {15, 7, 8, 0, 8, 7};
 
@@ -267,7 +267,7 @@ void DrawRow(int k) {
 
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model) {
   const ShortText<12> name = fileName;
-  Rows = modeIndex == TextModeIndex25 ? 25 : 50;
+  Rows = TextRowsFor(modeIndex);
   SavedTextMode = GetTextMode();
   PauseOn = pause;
   ViewModel = model;

@@ -19,15 +19,6 @@ constexpr uint8_t CrtcProtect = 0x80;
 // screen stays on while the index is written.
 constexpr uint8_t AttrPanningWithPalette = 0x33;
 
-constexpr const CrtcList* Lists320x400[] = {&H320, &V400, &Double, nullptr};
-constexpr const CrtcList* Lists320x400Single[] = {&H320, &V400, &Single, nullptr};
-constexpr const CrtcList* Lists360x400[] = {&H360, &V400, &Double, nullptr};
-constexpr const CrtcList* Lists360x400Single[] = {&H360, &V400, &Single, nullptr};
-constexpr const CrtcList* Lists320x480[] = {&H320, &V480, &Double, nullptr};
-constexpr const CrtcList* Lists320x480Single[] = {&H320, &V480, &Single, nullptr};
-constexpr const CrtcList* Lists360x480[] = {&H360, &V480, &Double, nullptr};
-constexpr const CrtcList* Lists360x480Single[] = {&H360, &V480, &Single, nullptr};
-
 inline void SetMapMask(uint8_t mask) { OutPortW(SequencerIndex, uint16_t(SeqMapMask | (mask << 8))); }
 
 inline uint16_t RowAddress(uint16_t x, uint16_t y) {
@@ -127,38 +118,14 @@ void DrawGeneral(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t col
 
 }  // namespace
 
-const CrtcList H320 = {{{0x00, 0x5F}, {0x01, 0x4F}, {0x02, 0x50}, {0x03, 0x82}, {0x04, 0x54}, {0x05, 0x80}, {0, 0}}};
-const CrtcList H360 = {{{0x00, 0x6B}, {0x01, 0x59}, {0x02, 0x5A}, {0x03, 0x8E}, {0x04, 0x5E}, {0x05, 0x8A}, {0, 0}}};
-const CrtcList V400 = {
-    {{0x06, 0xBF}, {0x07, 0x1F}, {0x10, 0x9C}, {0x11, 0x8E}, {0x12, 0x8F}, {0x15, 0x96}, {0x16, 0xB9}, {0, 0}}};
-const CrtcList V480 = {
-    {{0x06, 0x0D}, {0x07, 0x3E}, {0x10, 0xEA}, {0x11, 0x8C}, {0x12, 0xDF}, {0x15, 0xE7}, {0x16, 0x06}, {0, 0}}};
-// 14h=00h turns double-word addressing off and 17h=E3h byte addressing on,
-// so the Offset register counts the line pitch in units of two bytes.
-const CrtcList Double = {{{0x09, 0x41}, {0x14, 0x00}, {0x17, 0xE3}, {0, 0}}};
-const CrtcList Single = {{{0x09, 0x40}, {0x14, 0x00}, {0x17, 0xE3}, {0, 0}}};
-
-// Misc output: 63h is the 25 MHz clock with 400-line sync polarities, 67h the
-// 28 MHz clock for 360-pixel lines; E3h and E7h the same with 480-line sync.
-const ModeDescriptor ModeDescriptors[8] = {
-    {0x63, 4, 320, 200, 1302, 816, Lists320x400},
-    {0x63, 2, 320, 400, 648, 816, Lists320x400Single},
-    {0x67, 3, 360, 200, 1302, 728, Lists360x400},
-    {0x67, 1, 360, 400, 648, 816, Lists360x400Single},
-    {0xE3, 3, 320, 240, 1088, 818, Lists320x480},
-    {0xE3, 1, 320, 480, 540, 818, Lists320x480Single},
-    {0xE7, 3, 360, 240, 1092, 728, Lists360x480},
-    {0xE7, 1, 360, 480, 544, 728, Lists360x480Single},
-};
-
 const uint8_t LeftEdgeMask[4] = {0x0F, 0x0E, 0x0C, 0x08};
 const uint8_t RightEdgeMask[4] = {0x01, 0x03, 0x07, 0x0F};
 
 void ResetVgaState() { VgaState = VgaStateRecord{}; }
 
 bool SetUnchainedMode(uint16_t mode, uint16_t width, uint16_t height, uint16_t pages) {
-  if (mode >= 8) return false;
-  const ModeDescriptor& d = ModeDescriptors[mode];
+  if (mode >= VgaModeCount) return false;
+  const ModeDescriptor& d = DisplayModes[mode].Vga;
   if (pages == 0 || pages > d.MaxPages) return false;
   width = uint16_t(width & ~7u);
   if (width < d.VisibleWidth || width > d.MaxVirtualWidth) return false;
@@ -215,8 +182,8 @@ bool SetUnchainedMode(uint16_t mode, uint16_t width, uint16_t height, uint16_t p
 }
 
 bool SetUnchainedModeDefault(uint16_t mode) {
-  if (mode >= 8) return false;
-  const ModeDescriptor& d = ModeDescriptors[mode];
+  if (mode >= VgaModeCount) return false;
+  const ModeDescriptor& d = DisplayModes[mode].Vga;
   return SetUnchainedMode(mode, d.VisibleWidth, d.VisibleHeight, d.MaxPages);
 }
 
