@@ -62,17 +62,20 @@ std::string MakeArt() {
 // interpreter, not a growing list.
 class WindowTarget : public AnsiTarget {
  public:
-  uint16_t Cells[50][80] = {};
+  struct WindowRow : ListRow {
+    uint16_t Cells[80] = {};
+  };
+  WindowRow Cells[50];
   int Row = 0;
   WindowTarget() { Cursor.CurrentRow = &Cells[0]; }
   void PutCell(uint8_t column, uint8_t character) override {
-    Cells[Row][column - 1] = uint16_t(character | (Cursor.Foreground + 16 * Cursor.Background) << 8);
+    Cells[Row].Cells[column - 1] = uint16_t(character | (Cursor.Foreground + 16 * Cursor.Background) << 8);
   }
   bool RowUp() override { return Row > 0 ? (Move(Row - 1), true) : false; }
   bool RowDown() override { return Row < 49 ? (Move(Row + 1), true) : false; }
   void RowToTop() override { Move(0); }
   void ClearScreen() override {
-    std::memset(Cells, 0, sizeof Cells);
+    for (WindowRow& row : Cells) row = {};
     Move(0);
   }
   void NewLine() override {

@@ -5,8 +5,8 @@
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
-#include "screen/Keys.h"
 #include "screen/Palette.h"
+#include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 #include "vga/Vga.h"
 
@@ -18,7 +18,7 @@ constexpr int PageStepRows = 50;
 
 GraphicsViewerRecord& V = GraphicsViewer;
 
-CellRow* CurrentRow() { return const_cast<CellRow*>(static_cast<const CellRow*>(V.Target.Cursor.CurrentRow)); }
+CellRow* CurrentRow() { return static_cast<CellRow*>(V.Target.Cursor.CurrentRow); }
 void SetCurrentRow(CellRow* row) { V.Target.Cursor.CurrentRow = row; }
 
 void MoveLines(int delta) {
@@ -185,14 +185,10 @@ bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
 }
 
 void PlaceGraphicsWindow() {
-  CellRowList& list = V.Rows;
-  list.WindowTop = list.WindowBottom;
-  for (int n = 2; n <= V.RowsPerScreen && list.WindowTop->Prev != nullptr; ++n) list.WindowTop = list.WindowTop->Prev;
+  // While reading, WindowBottom is the tail of the list.
+  V.Rows.WindowToEnd(V.RowsPerScreen);
   if (V.Model == ModelReader) {
-    while (list.WindowTop->Prev != nullptr) {
-      list.WindowTop = list.WindowTop->Prev;
-      list.WindowBottom = list.WindowBottom->Prev;
-    }
+    V.Rows.WindowToStart(V.RowsPerScreen);
     RedrawWindow();
   } else {
     AlignLinesWithWindowBottom();
@@ -208,8 +204,7 @@ void ScrollDownOneRow() {
   SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
   ClearBand(V.MirrorY);
   ClearBand(V.DrawY);
-  V.Rows.WindowTop = V.Rows.WindowTop->Next;
-  V.Rows.WindowBottom = V.Rows.WindowBottom->Next;
+  V.Rows.WindowDown();
   DrawCellRow(*V.Rows.WindowBottom, V.DrawY);
 }
 
@@ -222,8 +217,7 @@ void ScrollUpOneRow() {
   SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
   ClearBand(V.MirrorY + V.CellHeight);
   ClearBand(V.DrawY + V.CellHeight);
-  V.Rows.WindowTop = V.Rows.WindowTop->Prev;
-  V.Rows.WindowBottom = V.Rows.WindowBottom->Prev;
+  V.Rows.WindowUp();
   DrawCellRow(*V.Rows.WindowTop, int16_t(V.DrawY + V.CellHeight));
 }
 
@@ -241,44 +235,10 @@ void RedrawWindow() {
 }
 
 void RunGraphicsKeyLoop() {
-  CellRowList& list = V.Rows;
-  for (;;) {
-    switch (ReadKeyCode()) {
-      case KeyCodes::Down:
-        if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
-        break;
-      case KeyCodes::Up:
-        if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
-        break;
-      case KeyCodes::PgDn:
-        for (int i = 0; i < PageStepRows; ++i)
-          if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
-        break;
-      case KeyCodes::PgUp:
-        for (int i = 0; i < PageStepRows; ++i)
-          if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
-        break;
-      case KeyCodes::End:
-        while (list.WindowBottom->Next != nullptr) {
-          list.WindowTop = list.WindowTop->Next;
-          list.WindowBottom = list.WindowBottom->Next;
-        }
-        RedrawWindow();
-        break;
-      case KeyCodes::Home:
-        while (list.WindowTop->Prev != nullptr) {
-          list.WindowTop = list.WindowTop->Prev;
-          list.WindowBottom = list.WindowBottom->Prev;
-        }
-        RedrawWindow();
-        break;
-      case KeyCodes::Esc:
-      case KeyCodes::Enter:
-        return;
-      default:
-        break;
-    }
-  }
+  // A page is 50 rows scrolled one by one, each step a frame.
+  const ScrollSteps steps = {V.RowsPerScreen,  PageStepRows,    ScrollDownOneRow, ScrollUpOneRow,
+                             ScrollDownOneRow, ScrollUpOneRow, RedrawWindow,     false};
+  RunScrollBack(V.Rows, steps);
 }
 
 void EndGraphicsView() {

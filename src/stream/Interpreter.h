@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "screen/RowList.h"
 #include "stream/StreamReader.h"
 
 struct CursorState {
@@ -11,9 +12,9 @@ struct CursorState {
   uint8_t Foreground = 7;
   uint8_t Background = 0;
   bool Blink = false;
-  const void* CurrentRow = nullptr;  // a row of the target's list
+  ListRow* CurrentRow = nullptr;  // a row of the target's list
   uint8_t SavedColumn = 1;
-  const void* SavedRow = nullptr;
+  ListRow* SavedRow = nullptr;
 };
 
 class AnsiTarget {

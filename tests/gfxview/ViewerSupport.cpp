@@ -117,7 +117,7 @@ void ViewerRun::OnPortWrite(uint16_t port, uint8_t value) {
   }
   if (port != 0x3C5 || sequencerIndex_ != 0x02 || !reading) return;
   ++MapMasksWhileReading;
-  const void* row = GraphicsViewer.Target.Cursor.CurrentRow;
+  const ListRow* row = GraphicsViewer.Target.Cursor.CurrentRow;
   if (row == lastRow_ && GraphicsViewer.DrawY == lastDrawY_ && GraphicsViewer.MirrorY == lastMirrorY_) return;
   lastRow_ = row;
   lastDrawY_ = GraphicsViewer.DrawY;

@@ -97,7 +97,7 @@ class ViewerRun : public pc::Probe {
   testing_support::TempDir dir_;
   std::unique_ptr<pc::Machine> machine_;
   uint8_t sequencerIndex_ = 0, crtcIndex_ = 0;
-  const void* lastRow_ = nullptr;
+  const ListRow* lastRow_ = nullptr;
   int lastDrawY_ = 1 << 20, lastMirrorY_ = 1 << 20;
 };
 
