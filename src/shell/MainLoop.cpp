@@ -5,6 +5,7 @@
 #include "browser/DirectoryList.h"
 #include "browser/ListWindow.h"
 #include "browser/Masks.h"
+#include "cells/Blend.h"
 #include "gfxview/GraphicsView.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
@@ -219,9 +220,10 @@ void Act(uint8_t code) {
   DosExit(0);
 }
 
-// Every global of the shell as at program start, so that one process can
-// hold many runs.
-void ResetShell() {
+// Every global of the program as at its start, so that one process can hold
+// many runs: no setting, screen or viewer state of an earlier run, and no
+// pointer into its heap, which is gone.
+void ResetProgram() {
   ResetPalettes();
   Settings = SettingsRecord{};
   std::memset(MainScreen, 0, sizeof MainScreen);
@@ -232,13 +234,20 @@ void ResetShell() {
   CursorColumn = 1;
   CursorRow = 1;
   KeyCode = 0;
+  MaskList = nullptr;
+  DirectoryList = nullptr;
+  ListWindow = {};
+  ResetTickWait();
+  TextViewer = TextViewerRecord{};
+  GraphicsViewer = GraphicsViewerRecord{};
+  ResetBlendTable();
   ResetVgaState();  // no mode of an earlier run is in force
 }
 
 }  // namespace
 
 void KestrelMain() {
-  ResetShell();
+  ResetProgram();
   Startup();
   for (;;) {
     KeyCode = ReadKeyCode();
