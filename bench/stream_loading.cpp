@@ -12,7 +12,7 @@
 #include <string>
 
 #include "platform/Machine.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
 
 namespace {
 

@@ -1,11 +1,14 @@
-// The loading loop, the byte dispatch and the ESC [ sequence interpreter.
-// The interpreter meets the picture only through a target's six operations.
+// The byte dispatch and the ESC [ sequence interpreter. The interpreter
+// takes its bytes from a source and meets the picture only through a
+// target's six operations; the loading loop (stream/LoadingLoop.h) drives it.
 #pragma once
 
 #include <cstdint>
 
 #include "screen/RowList.h"
-#include "stream/StreamReader.h"
+#include "stream/ByteSource.h"
+
+constexpr uint8_t LastColumn = 80;
 
 struct CursorState {
   uint8_t Column = 1;
@@ -42,10 +45,10 @@ constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t MaxParameters = 5;
 constexpr uint8_t MaxDigits = 255;
 
-void RunLoadingLoop(AnsiTarget& target, StreamReader& reader);
-// Handles one byte, taking more through NextByte for an escape sequence.
+// Handles one byte, taking more from the source for an escape sequence.
 // Returns the last byte taken: the one given, a sequence's final byte, or
 // the byte that followed a lone ESC.
-uint8_t DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b);
-// Called after ESC [; returns the sequence's final byte.
-uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader);
+uint8_t DispatchByte(AnsiTarget& target, ByteSource& source, uint8_t b);
+// Called after ESC [; returns the sequence's final byte. A sequence cut off
+// by the end of the file does nothing (source.PastEnd() is then set).
+uint8_t InterpretSequence(AnsiTarget& target, ByteSource& source);

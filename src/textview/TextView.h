@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "platform/Platform.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
 #include "stream/StreamReader.h"
 #include "textview/TextRows.h"
 

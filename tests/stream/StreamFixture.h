@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/Machine.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
 #include "support/TempDir.h"
 
