@@ -63,7 +63,6 @@ void StillWindow(benchmark::State& state) {
   for (auto _ : state) {
     pc::MachineConfig config;
     config.RealClock = true;
-    config.StopWhenScriptEnds = false;
     pc::Machine machine(config);
     std::string whyNot;
     std::unique_ptr<pc::FrontEnd> window = pc::CreateWindowFrontEnd(whyNot);

@@ -14,6 +14,7 @@
 #include "screen/MainScreen.h"
 #include "screen/Settings.h"
 #include "textview/TextView.h"
+#include "support/ScriptedMachine.h"
 
 namespace {
 
@@ -71,8 +72,7 @@ void BM_LoadMillionLinesReaderModel(benchmark::State& state) {
     pc::MachineConfig config;
     config.Mounts = {{'D', dir.string()}};
     config.StartDirectory = dir.string();
-    config.Keys = "Esc";
-    pc::Machine m(config);
+    testing_support::ScriptedMachine m(config, "Esc");
     LoadedProbe probe(m);
     m.SetProbe(&probe);
     Run = {};

@@ -17,7 +17,8 @@
 
 #include "host/FrontEnds.h"
 #include "host/Monitor.h"
-#include "platform/KeyScript.h"
+#include "host/KeyScript.h"
+#include "host/ScriptedFrontEnd.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"
 
@@ -193,16 +194,22 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   std::string start = options.DirectoryGiven ? options.Directory : std::string(".");
   config.StartDirectory = CanonicalDirectory(start, "DIRECTORY");
 
+  const bool headless = options.Display == DisplayKind::None;
+  config.RealClock = options.RealClock.value_or(!headless);
+  if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
+  return config;
+}
+
+pc::ScriptSettings ScriptFrom(const Options& options) {
+  pc::ScriptSettings script;
   std::vector<pc::KeyToken> tokens;
   const std::string scriptError = pc::ParseKeyScript(options.Keys, tokens);
   if (!scriptError.empty()) Fail("--keys: " + scriptError);
-  config.Keys = options.Keys;
-
-  const bool headless = options.Display == DisplayKind::None;
-  config.RealClock = options.RealClock.value_or(!headless);
-  config.StopWhenScriptEnds = headless;
-  if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
-  return config;
+  script.Keys = options.Keys;
+  // Only a headless run has no one to press the next key.
+  script.StopWhenScriptEnds = options.Display == DisplayKind::None;
+  script.PngCapture = [](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); };
+  return script;
 }
 
 // Without one of these there is no display to open a window on, only the
@@ -261,12 +268,13 @@ int RunKestrel(int argc, char** argv) {
     return 0;
   }
   const pc::MachineConfig config = ConfigFrom(options);
+  const pc::ScriptSettings script = ScriptFrom(options);
 
   // The machine checks the drives and the start directory as it is built.
   pc::Machine machine(config);
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
-  machine.SetFrontEnd(frontEnd.get());
-  machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });
+  pc::ScriptedFrontEnd scripted(script, frontEnd.get());
+  machine.SetFrontEnd(&scripted);
 
   const int code = machine.Run(KestrelMain);
   machine.SetFrontEnd(nullptr);
@@ -277,7 +285,7 @@ int RunKestrel(int argc, char** argv) {
   const std::string& message = machine.LastEnd().Message;
   if (!message.empty()) WriteAll(STDERR_FILENO, message + "\n");
   // A capture the run never came to would otherwise just be missing.
-  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty())
+  if (const std::string unrun = scripted.UnrunToken(machine); !unrun.empty())
     WriteAll(STDERR_FILENO, "key script: the program ended at \"" + unrun + "\", before the script did\n");
   return code;
 }

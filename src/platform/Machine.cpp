@@ -23,7 +23,6 @@ constexpr int64_t Millisecond = 1000000;
 // Behind the host by more than this, the real clock gives up catching up.
 constexpr int64_t ResynchroniseAfter = 1000 * Millisecond;
 constexpr uint32_t TicksPerDay = 0x1800B0;
-constexpr const char* ScriptUsedUp = "key script used up while the program waits for a key";
 // An exception other than a program end is a fault of the machine, not of the program.
 constexpr int InternalErrorExitCode = 70;
 
@@ -58,12 +57,7 @@ void Machine::Impl::Boot() {
   Dos.Reset();
   RandomSeed = 0;
   QuitRequested = false;
-  PolledEmptyAfterScript = false;
   LastEnd = {};
-
-  std::vector<KeyToken> tokens;
-  ScriptError = ParseKeyScript(Config.Keys, tokens);
-  Script.Reset(std::move(tokens));
 
   Vga.memory.ClearPlanes();
   VideoBiosSetMode(*this, 0x03);
@@ -94,12 +88,7 @@ void Machine::Impl::WriteBootScreen() {
 
 void Machine::Impl::Idle() {
   if (Watch != nullptr) Watch->OnIdle();
-  if (PolledEmptyAfterScript) {
-    PolledEmptyAfterScript = false;
-    if (Running && Config.StopWhenScriptEnds && Script.Done()) throw ProgramEnd{125, ScriptUsedUp};
-  }
   if (Front != nullptr) Front->PollInput(Self);
-  StepScript();
   AdvanceTime();
   DeliverTimer();
   WakeKeyboard();
@@ -110,55 +99,10 @@ void Machine::Impl::DeliverTimer() {
   Irq.Deliver();
 }
 
-void Machine::Impl::StepScript() {
-  while (!Script.Done()) {
-    const KeyToken& token = *Script.Current();
-    switch (Script.CurrentState()) {
-      case KeyScript::State::KeyInBuffer: {
-        // A key or a capture that follows waits until the program has acted on
-        // this key and looks for the next one (so "F2 png:x" shows the redrawn
-        // screen); a wait starts as soon as this key was read, because the
-        // program may never look again (its exit fade).
-        const KeyToken* following = Script.Following();
-        if (Kbd.ByteWaiting() || following == nullptr || following->Type != KeyToken::Wait) return;
-        Script.Complete();
-        continue;
-      }
-      case KeyScript::State::Waiting:
-        if (Time.Now() < Script.WaitEnd()) return;
-        Script.Complete();
-        continue;
-      case KeyScript::State::Idle:
-        break;
-    }
-    switch (token.Type) {
-      case KeyToken::Key:
-        // One key at a time: the next goes in once the last was read.
-        if (Kbd.ByteWaiting()) return;
-        Kbd.Push(token.Character, token.ScanCode);
-        Script.KeyPushed();
-        return;
-      case KeyToken::Wait:
-        Script.WaitStarted(Time.Now() + token.WaitMs * Millisecond);
-        continue;
-      case KeyToken::Png:
-        CapturePicture(token.Path);
-        Script.Complete();
-        continue;
-      case KeyToken::Screen:
-        CaptureScreen(token.Path);
-        Script.Complete();
-        continue;
-    }
-  }
-}
-
 void Machine::Impl::AdvanceTime() {
   const int64_t now = Time.Now();
   int64_t next = std::min(Vga.NextEvent(now), Pit.NextTick());
-  if (Script.CurrentState() == KeyScript::State::Waiting) next = std::min(next, Script.WaitEnd());
-  const bool limited = Running && Config.TimeLimitMs > 0;
-  if (limited) next = std::min(next, Config.TimeLimitMs * Millisecond);
+  if (Front != nullptr) next = std::min(next, Front->NextEvent(Self));
   next = std::max(next, now);
 
   if (Time.Real()) {
@@ -190,9 +134,6 @@ void Machine::Impl::AdvanceTime() {
   }
   Time.Set(next);
   HandleEvents(next);
-  if (limited && next >= Config.TimeLimitMs * Millisecond) {
-    throw ProgramEnd{124, "machine time limit of " + std::to_string(Config.TimeLimitMs) + " ms reached"};
-  }
 }
 
 void Machine::Impl::HandleEvents(int64_t now) {
@@ -217,12 +158,11 @@ void Machine::Impl::WakeKeyboard() { KeyboardQuiet = false; }
 
 bool Machine::Impl::KeyWaiting() {
   if (Kbd.ByteWaiting()) return true;
-  if (Script.CurrentState() == KeyScript::State::KeyInBuffer) Script.Complete();
   if (QuitRequested) {
     Kbd.Push(0x1B, 0x01);
     return true;
   }
-  if (Script.Done()) PolledEmptyAfterScript = true;
+  if (Front != nullptr) Front->KeyboardEmpty(Self);
   // Nothing can arrive before the next Idle or PushKey, which disarm this;
   // the host is looked at again when the program idles.
   KeyboardQuiet = true;
@@ -268,26 +208,6 @@ uint8_t* Machine::Impl::RealPointer(uint16_t segment, uint16_t offset) {
   RunTimeError(216, std::string("memory access outside the BIOS data and text memory at ") + where);
 }
 
-void Machine::Impl::CaptureScreen(const std::string& path) {
-  const DisplayState d = Vga.Display();
-  const uint8_t* cells = d.TextCells;
-  int bytes = d.Columns * d.Rows * 2;
-  if (d.Graphics) {
-    // No text on the monitor: the text memory as the BIOS last laid it out.
-    cells = Vga.memory.ColourText();
-    bytes = 80 * (Bios.Byte(BiosData::RowsMinusOne) + 1) * 2;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(cells, 1, size_t(bytes), f) == size_t(bytes);
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) throw ProgramEnd{1, "key script: cannot write " + path};
-}
-
-void Machine::Impl::CapturePicture(const std::string& path) {
-  if (!PngCapture) throw ProgramEnd{1, "key script: no monitor to take png:" + path};
-  if (!PngCapture(Self, path)) throw ProgramEnd{1, "key script: cannot write " + path};
-}
-
 // ---------------------------------------------------------------- Machine
 
 Machine::Machine(MachineConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
@@ -299,25 +219,13 @@ Machine::~Machine() {
   }
 }
 
-std::string Machine::UnrunScriptToken() const {
-  const KeyScript& script = impl_->Script;
-  // A key read to its last byte has run, though it is not yet marked so.
-  const bool keyRead = script.CurrentState() == KeyScript::State::KeyInBuffer && !impl_->Kbd.ByteWaiting();
-  const KeyToken* token = keyRead ? script.Following() : script.Current();
-  return token != nullptr ? token->Text : std::string();
-}
-
 void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
 void Machine::SetProbe(Probe* probe) { impl_->Watch = probe; }
-void Machine::SetPngCapture(std::function<bool(Machine&, const std::string&)> capture) {
-  impl_->PngCapture = std::move(capture);
-}
 
 void Machine::Boot() {
   CurrentMachine = this;
   impl_->WakeKeyboard();
   impl_->Boot();
-  if (!impl_->ScriptError.empty()) throw std::invalid_argument(impl_->ScriptError);
 }
 
 int Machine::Run(void (*program)()) {
@@ -328,13 +236,8 @@ int Machine::Run(void (*program)()) {
   bool started = false;
   try {
     m.Boot();
-    if (!m.ScriptError.empty()) {
-      m.LastEnd = {2, m.ScriptError};
-      return 2;
-    }
     if (m.Front != nullptr) m.Front->Start(*this);
     started = true;
-    m.Running = true;
     program();
   } catch (const ProgramEnd& e) {
     end = e;
@@ -343,7 +246,6 @@ int Machine::Run(void (*program)()) {
   } catch (...) {
     end = {InternalErrorExitCode, "internal error"};
   }
-  m.Running = false;
   m.LastEnd = end;
   if (started && m.Front != nullptr) m.Front->Stop(*this, end);
   return end.ExitCode;
@@ -368,6 +270,7 @@ void Machine::RequestQuit() {
 DisplayState Machine::Display() const { return impl_->Vga.Display(); }
 bool Machine::InGraphicsMode() const { return impl_->Vga.GraphicsShown(); }
 uint8_t* Machine::TextMemory() { return impl_->Vga.MappedText(); }
+int Machine::BiosTextRows() const { return impl_->Bios.Byte(BiosData::RowsMinusOne) + 1; }
 const uint8_t* Machine::Dac() const { return impl_->Vga.dac.Data(); }
 const uint8_t* Machine::Plane(int plane) const { return impl_->Vga.memory.Plane(plane); }
 uint8_t Machine::Sequencer(uint8_t index) const { return impl_->Vga.seq.Get(index); }

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -28,21 +27,13 @@ struct MachineConfig {
   // Host directory the program starts in; empty means the process's current one.
   // It must lie inside a drive.
   std::string StartDirectory;
-  // Key script (tokens of DESIGN.md), empty for none.
-  std::string Keys;
   bool RealClock = false;
   std::size_t HeapBytes = 256u << 20;
   // Host PATH for the DOS environment; empty means the process's PATH.
   std::string HostPath;
   bool HostPathSet = false;  // use HostPath even when empty
-  // Stop with exit code 125 when the script is used up and the program waits
-  // for a key (headless runs).
-  bool StopWhenScriptEnds = true;
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
-  // Machine time after which a run ends with exit code 124 (0: never); a
-  // guard for tests against a program that idles forever.
-  int64_t TimeLimitMs = 0;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -58,18 +49,27 @@ class Probe {
   virtual void OnInt10(uint16_t /*ax*/) {}
 };
 
-// A front end shows frames and feeds the keyboard.
+// A front end shows frames and feeds the keyboard. A key script is one too
+// (host/ScriptedFrontEnd.h), around the front end that shows the frames.
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
+  // Run starts it after the boot and before the program; a ProgramEnd it
+  // throws ends the run there.
   virtual void Start(Machine&) {}
   // Once a frame, when its vertical retrace ends: the picture to show.
   virtual void Present(Machine&) {}
-  // Take pending host input now without blocking; called from Idle.
+  // At the start of every Idle: take pending host input without blocking.
+  // A ProgramEnd thrown here ends the run.
   virtual void PollInput(Machine&) {}
   // Real clock: sleep until the host monotonic time (ns) reaches deadline,
   // taking input as it comes. Return early only if input arrived.
   virtual void WaitUntil(Machine&, int64_t /*deadlineNs*/) {}
+  // A key test of the program found the keyboard empty.
+  virtual void KeyboardEmpty(Machine&) {}
+  // Machine time (ns) of an event of the front end's own (the end of a
+  // scripted wait): Idle steps no further than it.
+  virtual int64_t NextEvent(const Machine&) const { return INT64_MAX; }
   // The program has ended: restore the terminal, close the window.
   virtual void Stop(Machine&, const ProgramEnd&) {}
 };
@@ -81,18 +81,14 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = headless
+  void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = nothing shown, no keys
   void SetProbe(Probe* probe);           // not owned
-  // What png:PATH in a key script does (the host's monitor); false on failure.
-  void SetPngCapture(std::function<bool(Machine&, const std::string& path)> capture);
 
   // Boots (DOS prompt screen, cursor on the next row, 80x25 text), runs the
   // program with this machine current, returns its exit code. A run-time
   // error's message is in LastEnd().
   int Run(void (*program)());
   const ProgramEnd& LastEnd() const;
-  // The first key-script token the run never came to ("" when all ran).
-  std::string UnrunScriptToken() const;
 
   // Boot without running a program: for tests that call platform services
   // directly. The machine stays current until it is destroyed.
@@ -114,6 +110,7 @@ class Machine {
   DisplayState Display() const;
   bool InGraphicsMode() const;
   uint8_t* TextMemory();  // 32 KiB at B800h (B000h in mode 7)
+  int BiosTextRows() const;  // rows of text as the BIOS last set them
   const uint8_t* Dac() const;  // 768 bytes
   const uint8_t* Plane(int plane) const;  // 65536 bytes
   uint8_t Sequencer(uint8_t index) const;

@@ -1,10 +1,10 @@
 // Inside the Machine: every device, and the glue that Idle and the platform
-// services run on. Device owners (DOS) reach their part through
-// Machine::Current().Internals().
+// services run on: the motherboard. Key scripts, captures and time limits
+// belong to a front end (host/ScriptedFrontEnd.h). Device owners (DOS)
+// reach their part through Machine::Current().Internals().
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/BiosData.h"
@@ -12,7 +12,6 @@
 #include "platform/DosDevice.h"
 #include "platform/Heap.h"
 #include "platform/Interrupts.h"
-#include "platform/KeyScript.h"
 #include "platform/Keyboard.h"
 #include "platform/Machine.h"
 #include "platform/Timer.h"
@@ -34,22 +33,15 @@ struct Machine::Impl {
   BiosData Bios;
   Keyboard Kbd{Bios};
   Heap Memory;
-  KeyScript Script;
-  std::string ScriptError;  // the key script did not parse
   DosDevice Dos;
 
   FrontEnd* Front = nullptr;
   Probe* Watch = nullptr;
-  std::function<bool(Machine&, const std::string&)> PngCapture;
 
   ProgramEnd LastEnd;
   uint32_t RandomSeed = 0;
   bool QuitRequested = false;
-  bool Running = false;  // inside Run: a used-up script may end it
   bool PresentDue = false;  // a retrace began; the frame goes out when it ends
-  // The script is used up and the program found the keyboard empty; the
-  // next Idle ends a headless run.
-  bool PolledEmptyAfterScript = false;
   void WakeKeyboard();  // key tests must ask the machine again
 
   void Boot();
@@ -61,13 +53,8 @@ struct Machine::Impl {
   uint8_t* RealPointer(uint16_t segment, uint16_t offset);
   void DeliverTimer();
 
-  // A key script's captures.
-  void CaptureScreen(const std::string& path);
-  void CapturePicture(const std::string& path);
-
  private:
   void WriteBootScreen();
-  void StepScript();
   void AdvanceTime();
   void HandleEvents(int64_t now);
 };

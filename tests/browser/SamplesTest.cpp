@@ -24,8 +24,7 @@ TEST(Samples, TheBrowserListsEveryPiece) {
   config.Mounts = {{'C', Samples.string()}};
   config.StartDirectory = Samples.string();
   config.HostPathSet = true;
-  config.Keys = "wait:2500 screen:" + (captures.Path() / "list").string() + " Esc";
-  pc::Machine machine(config);
+  testing_support::ScriptedMachine machine(config, "wait:2500 screen:" + (captures.Path() / "list").string() + " Esc");
   ASSERT_EQ(machine.Run(KestrelMain), 0);
   const std::string screen = testing_support::ReadFile(captures.Path() / "list");
   ASSERT_EQ(screen.size(), 8000u);

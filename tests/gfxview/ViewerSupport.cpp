@@ -67,8 +67,7 @@ ViewerRun::ViewerRun(const ViewerCall& call, const std::string& file, const std:
   pc::MachineConfig config;
   config.Mounts = {{'D', dir_.Str()}};  // a drive of its own, away from /tmp's changing aliases
   config.StartDirectory = dir_.Str();
-  config.Keys = keys;
-  machine_ = std::make_unique<pc::Machine>(config);
+  machine_ = std::make_unique<testing_support::ScriptedMachine>(config, keys);
   machine_->SetProbe(this);
   CurrentCall = call;
   CurrentReturn = &Return;

@@ -22,11 +22,11 @@ int SelectedRow(const Screen& s) {
 }
 
 struct Walk {
-  pc::Machine Machine;
+  ScriptedMachine Machine;
   Recorder Rec;
   std::vector<std::string> Directories;  // current at each key read
   int Exit;
-  Walk(const Drive& setup, const std::string& keys) : Machine(setup.Config(keys)), Rec(Machine) {
+  Walk(const Drive& setup, const std::string& keys) : Machine(setup.Config(), keys), Rec(Machine) {
     Rec.AtKey = [this](pc::Machine& m, std::size_t) { Directories.push_back(m.CurrentDosDirectory()); };
     Exit = RunKestrel(Machine);
   }
@@ -112,9 +112,9 @@ TEST(Browse, EnterOnADriveSelectsIt) {
   Drive setup;
   testing_support::TempDir other;
   other.Write("OTHER.ANS", "x");
-  pc::MachineConfig config = setup.Config("End Enter Esc");
+  pc::MachineConfig config = setup.Config();
   config.Mounts.push_back({'E', other.Str()});
-  pc::Machine m(config);
+  ScriptedMachine m(config, "End Enter Esc");
   Recorder rec(m);
   std::vector<std::string> directories;
   rec.AtKey = [&](pc::Machine& machine, std::size_t) { directories.push_back(machine.CurrentDosDirectory()); };

@@ -20,7 +20,7 @@ using namespace kestrel_run;
 // set showed it again.
 TEST(Startup, CursorStaysHiddenFromTheFadeToTheMainScreen) {
   Drive setup;
-  pc::Machine m(setup.Config("F4 Esc"));
+  ScriptedMachine m(setup.Config(), "F4 Esc");
   Recorder rec(m);
   bool offAtFirstFrame = false;
   rec.AtFrame = [&](pc::Machine& machine, std::size_t i) {
@@ -52,7 +52,7 @@ TEST(Startup, NothingOfAnEarlierRunIsLeftAtTheStart) {
   setup.Dir.Write("PIC.ANS", "\x1b[44m\xb1\xb2 text\r\n");
   {
     // The text viewer in 25 rows, then the graphics viewer in mode 0.
-    pc::Machine first(setup.Config("Enter wait:1000 Esc wait:3000 F2 F2 Enter wait:1000 Esc wait:3000 Esc"));
+    ScriptedMachine first(setup.Config(), "Enter wait:1000 Esc wait:3000 F2 F2 Enter wait:1000 Esc wait:3000 Esc");
     ASSERT_EQ(RunKestrel(first), 0) << first.LastEnd().Message;
   }
   ASSERT_NE(DirectoryList, nullptr);
@@ -63,7 +63,7 @@ TEST(Startup, NothingOfAnEarlierRunIsLeftAtTheStart) {
   ASSERT_GT(NextFreeColour, FirstBlendColour);
   ASSERT_NE(VgaState.PageCount, 0);
 
-  pc::Machine second(setup.Config("Esc"));
+  ScriptedMachine second(setup.Config(), "Esc");
   Recorder rec(second);
   bool fresh = false;
   rec.AtStart = [&](pc::Machine&) {

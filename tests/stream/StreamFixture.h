@@ -27,7 +27,6 @@ class StreamFixture : public ::testing::Test {
     pc::MachineConfig config;
     config.Mounts = {{'D', Dir.Str()}};
     config.StartDirectory = Dir.Str();
-    config.StopWhenScriptEnds = false;
     Machine = std::make_unique<pc::Machine>(config);
     Machine->Boot();
     return *Machine;

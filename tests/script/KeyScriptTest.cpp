@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/KeyScript.h"
+#include "host/KeyScript.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "support/VirtualPc.h"
@@ -14,6 +16,8 @@
 namespace {
 
 using testing_support::HeadlessConfig;
+using testing_support::HeadlessScript;
+using testing_support::ScriptedMachine;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
@@ -71,10 +75,13 @@ TEST(KeyScriptParse, BadTokensAreNamed) {
 
 class Script : public ::testing::Test {
  protected:
-  std::unique_ptr<pc::Machine> Boot(const std::string& keys, bool stop = true) {
-    pc::MachineConfig config = HeadlessConfig(dir, keys);
-    config.StopWhenScriptEnds = stop;
-    auto m = std::make_unique<pc::Machine>(config);
+  // Booted, not run: the script steps at every Idle and ends nothing.
+  std::unique_ptr<ScriptedMachine> Boot(const std::string& keys, bool stop = true,
+                                        std::function<bool(pc::Machine&, const std::string&)> png = {}) {
+    pc::ScriptSettings script = HeadlessScript(keys);
+    script.StopWhenScriptEnds = stop;
+    script.PngCapture = std::move(png);
+    auto m = std::make_unique<ScriptedMachine>(HeadlessConfig(dir), script);
     m->Boot();
     return m;
   }
@@ -173,9 +180,9 @@ TEST_F(Script, ScreenWritesTheCellsOfTheRowsShown) {
 }
 
 TEST_F(Script, PngCallsTheMonitorsCapture) {
-  auto m = Boot("png:first.png 'x' png:second.png", false);
   std::vector<std::string> taken;
-  m->SetPngCapture([&](pc::Machine& machine, const std::string& path) {
+  std::unique_ptr<ScriptedMachine> m;
+  m = Boot("png:first.png 'x' png:second.png", false, [&](pc::Machine& machine, const std::string& path) {
     EXPECT_EQ(&machine, m.get());
     taken.push_back(path);
     return true;
@@ -190,9 +197,8 @@ TEST_F(Script, PngCallsTheMonitorsCapture) {
 
 TEST_F(Script, AWaitAfterTheLastKeyRunsThoughTheProgramNeverPollsAgain) {
   // As at the exit: the program reads Esc and then only fades, never asking for a key.
-  auto m = Boot("Esc wait:100 png:later.png", false);
   std::vector<std::pair<std::string, int64_t>> taken;
-  m->SetPngCapture([&](pc::Machine& machine, const std::string& path) {
+  auto m = Boot("Esc wait:100 png:later.png", false, [&](pc::Machine& machine, const std::string& path) {
     taken.emplace_back(path, machine.Now());
     return true;
   });
@@ -226,7 +232,7 @@ void ReadKeysForever() {
 }
 
 TEST_F(Script, UsedUpWhileWaitingForAKeyEndsTheRunWith125) {
-  pc::Machine m(HeadlessConfig(dir, "'a' Down wait:100"));
+  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("'a' Down wait:100"));
   KeysSeen = 0;
   EXPECT_EQ(m.Run(&ReadKeysForever), 125);
   EXPECT_EQ(KeysSeen, 3);
@@ -235,7 +241,7 @@ TEST_F(Script, UsedUpWhileWaitingForAKeyEndsTheRunWith125) {
 }
 
 TEST_F(Script, AnEmptyScriptEndsAtTheFirstWaitForAKey) {
-  pc::Machine m(HeadlessConfig(dir));
+  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript());
   EXPECT_EQ(m.Run([] {
     testing_support::IdleFor(pc::Machine::Current(), 2000000000);  // busy, not waiting for keys
     (void)ReadKey();
@@ -246,9 +252,9 @@ TEST_F(Script, AnEmptyScriptEndsAtTheFirstWaitForAKey) {
 }
 
 TEST_F(Script, WithoutStopTheProgramKeepsWaiting) {
-  pc::MachineConfig config = HeadlessConfig(dir, "'a'");
-  config.StopWhenScriptEnds = false;
-  pc::Machine m(config);
+  pc::ScriptSettings script = HeadlessScript("'a'");
+  script.StopWhenScriptEnds = false;
+  ScriptedMachine m(HeadlessConfig(dir), script);
   EXPECT_EQ(m.Run([] {
     (void)ReadKey();
     for (int i = 0; i < 1000; ++i) {
@@ -261,20 +267,20 @@ TEST_F(Script, WithoutStopTheProgramKeepsWaiting) {
 }
 
 TEST_F(Script, ABadScriptIsReportedAndNothingRuns) {
-  pc::Machine m(HeadlessConfig(dir, "Enter Bogus"));
+  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("Enter Bogus"));
+  EXPECT_EQ(m.Script().Error(), "bad key script token \"Bogus\"");
   static bool ran = false;
   ran = false;
   EXPECT_EQ(m.Run([] { ran = true; }), 2);
   EXPECT_FALSE(ran);
   EXPECT_EQ(m.LastEnd().Message, "bad key script token \"Bogus\"");
-  EXPECT_THROW(m.Boot(), std::invalid_argument);
 }
 
 TEST_F(Script, ACaptureThatCannotBeWrittenEndsTheRun) {
-  pc::Machine m(HeadlessConfig(dir, "screen:" + (dir.Path() / "missing" / "x.bin").string()));
+  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("screen:" + (dir.Path() / "missing" / "x.bin").string()));
   EXPECT_EQ(m.Run([] { ReadKeysForever(); }), 1);
   EXPECT_NE(m.LastEnd().Message.find("cannot write"), std::string::npos);
-  pc::Machine n(HeadlessConfig(dir, "png:x.png"));
+  ScriptedMachine n(HeadlessConfig(dir), HeadlessScript("png:x.png"));
   EXPECT_EQ(n.Run([] { ReadKeysForever(); }), 1) << "no monitor installed";
 }
 
