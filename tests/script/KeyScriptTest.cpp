@@ -16,6 +16,7 @@
 namespace {
 
 using testing_support::HeadlessConfig;
+using testing_support::HeadlessMachine;
 using testing_support::HeadlessScript;
 using testing_support::ScriptedMachine;
 using testing_support::ReadFile;
@@ -232,7 +233,7 @@ void ReadKeysForever() {
 }
 
 TEST_F(Script, UsedUpWhileWaitingForAKeyEndsTheRunWith125) {
-  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("'a' Down wait:100"));
+  HeadlessMachine m(dir, "'a' Down wait:100");
   KeysSeen = 0;
   EXPECT_EQ(m.Run(&ReadKeysForever), 125);
   EXPECT_EQ(KeysSeen, 3);
@@ -241,7 +242,7 @@ TEST_F(Script, UsedUpWhileWaitingForAKeyEndsTheRunWith125) {
 }
 
 TEST_F(Script, AnEmptyScriptEndsAtTheFirstWaitForAKey) {
-  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript());
+  HeadlessMachine m(dir);
   EXPECT_EQ(m.Run([] {
     testing_support::IdleFor(pc::Machine::Current(), 2000000000);  // busy, not waiting for keys
     (void)ReadKey();
@@ -267,7 +268,7 @@ TEST_F(Script, WithoutStopTheProgramKeepsWaiting) {
 }
 
 TEST_F(Script, ABadScriptIsReportedAndNothingRuns) {
-  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("Enter Bogus"));
+  HeadlessMachine m(dir, "Enter Bogus");
   EXPECT_EQ(m.Script().Error(), "bad key script token \"Bogus\"");
   static bool ran = false;
   ran = false;
@@ -277,10 +278,10 @@ TEST_F(Script, ABadScriptIsReportedAndNothingRuns) {
 }
 
 TEST_F(Script, ACaptureThatCannotBeWrittenEndsTheRun) {
-  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("screen:" + (dir.Path() / "missing" / "x.bin").string()));
+  HeadlessMachine m(dir, "screen:" + (dir.Path() / "missing" / "x.bin").string());
   EXPECT_EQ(m.Run([] { ReadKeysForever(); }), 1);
   EXPECT_NE(m.LastEnd().Message.find("cannot write"), std::string::npos);
-  ScriptedMachine n(HeadlessConfig(dir), HeadlessScript("png:x.png"));
+  HeadlessMachine n(dir, "png:x.png");
   EXPECT_EQ(n.Run([] { ReadKeysForever(); }), 1) << "no monitor installed";
 }
 

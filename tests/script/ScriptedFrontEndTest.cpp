@@ -13,6 +13,7 @@
 namespace {
 
 using testing_support::HeadlessConfig;
+using testing_support::HeadlessMachine;
 using testing_support::HeadlessScript;
 using testing_support::ScriptedMachine;
 using testing_support::TempDir;
@@ -101,7 +102,7 @@ TEST(ScriptedFrontEnd, AProgramThatIdlesForeverMeetsTheTimeLimit) {
 
 TEST(ScriptedFrontEnd, TheUnrunTokenIsWhereTheProgramEnded) {
   TempDir dir;
-  ScriptedMachine m(HeadlessConfig(dir), HeadlessScript("'a' 'b' screen:x.bin"));
+  HeadlessMachine m(dir, "'a' 'b' screen:x.bin");
   EXPECT_EQ(m.Run([] {
     (void)ReadKey();
     DosExit(0);
