@@ -49,8 +49,8 @@ void ComposeText(const DisplayState& d, Picture& p) {
   }
   p.Pixels.resize(std::size_t(p.Width) * p.Height);
 
-  // Without a loaded font, Kestrel's own of the nearest height; lines of the
-  // cell below the glyph stay background.
+  // Without a loaded font, Kestrel's own font of the nearest height; lines
+  // of the cell below the glyph stay background.
   const uint8_t* font = d.Font;
   int stride = cellHeight;
   if (font == nullptr) {

@@ -52,7 +52,7 @@ std::string ParsePsf(const uint8_t* data, std::size_t size, PsfFont& font) {
 
 std::string ReadPsfFile(const std::string& path, PsfFont& font) {
   font = {};
-  // Not following a FIFO or a device: it would hang start-up or never end.
+  // Plain files only: reading a FIFO or a device would hang start-up.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? std::string("not found") : std::string(std::strerror(errno));
   struct stat st {};
