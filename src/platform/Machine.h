@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/RomFonts.h"
 
 namespace pc {
 
@@ -34,6 +35,10 @@ struct MachineConfig {
   bool HostPathSet = false;  // use HostPath even when empty
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
+  // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
+  // (empty: the system's) as the machine is built, or Kestrel's own.
+  FontChoice Font = FontChoice::Vga;
+  std::string FontDirectory;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -129,6 +134,8 @@ class Machine {
   std::string CurrentDosDirectory() const;
 
   const MachineConfig& Config() const;
+  // The fonts in the video BIOS's ROM, and whether the VGA's could be read.
+  const RomFonts& Fonts() const;
 
   // The machine that runs now (platform services act on it).
   static Machine& Current();

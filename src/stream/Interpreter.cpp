@@ -135,7 +135,9 @@ uint8_t InterpretSequence(AnsiTarget& target, ByteSource& source) {
   switch (b) {
     case '=':
     case '?':
-      while (b != 'h') b = source.Next();
+      // A private sequence ends at its final byte (40h-7Eh), whichever it
+      // is: waiting for an "h" lost the picture after ESC [ ? 25 l.
+      while (b < 0x40 || b > 0x7E) b = source.Next();
       break;
     case 'A':
       if (count == 0) {
