@@ -1,6 +1,7 @@
 // The virtual PC: one Machine owns every device. The program reaches it only
 // through platform/Platform.h, which acts on the machine that is running.
-// The launcher, the front ends and the tests use this header.
+// The launcher, the front ends and the tests use this header. How time
+// passes and how frames and keys travel: docs/ARCHITECTURE.md.
 #pragma once
 
 #include <cstdint>
