@@ -35,7 +35,7 @@ class AnsiTarget {
   // Must leave Cursor.CurrentRow on a row of the new window (its old row may
   // be gone); the interpreter then calls RowToTop and homes the cursor.
   virtual void ClearScreen() = 0;
-  virtual void NewLine() = 0;  // the target's line-end rule; the interpreter sets Column := 1 first
+  virtual void NewLine() = 0;  // the target's line-end rule; the loading loop sets Column := 1 first
 };
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)

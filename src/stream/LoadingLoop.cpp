@@ -61,11 +61,7 @@ void RunLoadingLoop(AnsiTarget& target, StreamReader& reader) {
     if (source.PastEnd()) break;
     // The pass's bytes, a whole sequence's included, count toward the next wait.
     reader.PacingCounter = uint16_t(reader.PacingCounter + (source.Consumed() - passStart));
-    if (paced) {
-      PaceWait(reader);
-    } else {
-      reader.PacingCounter = 0;
-    }
+    PaceStep(reader);
     if (b == LineFeed || cursor.Column == LastColumn + 1) {
       cursor.Column = 1;
       target.NewLine();
