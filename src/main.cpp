@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "host/FrontEnds.h"
-#include "host/Monitor.h"
 #include "host/KeyScript.h"
+#include "host/Monitor.h"
 #include "host/ScriptedFrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/RomFonts.h"
