@@ -267,7 +267,7 @@ void WindowFrontEnd::WaitUntil(Machine& machine, int64_t deadlineNs) {
     const int64_t ms = (deadlineNs - MonotonicNs()) / 1000000;
     if (ms <= 0) return;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::min<int64_t>(ms, 1000))) && Handle(machine, e)) {
+    if (SDL_WaitEventTimeout(&e, int(std::min<int64_t>(ms, 1000))) && (Handle(machine, e) || !Settled())) {
       PollInput(machine);
       return;
     }
