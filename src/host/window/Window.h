@@ -67,6 +67,7 @@ class WindowFrontEnd final : public FrontEnd {
   bool ReadWindow(Picture& out);
   Rect PictureArea() const;
   void ToggleFullScreen();
+  std::string RendererName() const;  // SDL's name of the renderer in use
   SDL_Window* NativeWindow() const { return window_; }
 
  private:
