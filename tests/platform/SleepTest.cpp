@@ -182,8 +182,8 @@ TEST(SleepThroughFrames, TheCursorAndBlinkingCellsWakeItWhenTheyToggle) {
     const int before = r.host.Sleeps;
     WaitForKey(r.machine, 5 * Second);
     ASSERT_GE(front.Presents.size(), 4u);
-    // After the first two, one sleep and one picture a toggle, on the frame
-    // of the toggle.
+    // After the first pictures, one sleep and one picture a toggle, on the
+    // frame of the toggle.
     for (std::size_t i = 3; i < front.Presents.size(); ++i) {
       EXPECT_EQ(front.Presents[i].Frame - front.Presents[i - 1].Frame, c.FramesApart) << i;
       if (c.FramesApart < 70) {
@@ -191,6 +191,9 @@ TEST(SleepThroughFrames, TheCursorAndBlinkingCellsWakeItWhenTheyToggle) {
       }
       if (c.Cursor) {
         EXPECT_NE(front.Presents[i].CursorVisible, front.Presents[i - 1].CursorVisible) << i;
+      }
+      if (c.FramesApart == 16) {
+        EXPECT_NE(front.Presents[i].BlinkPhaseOn, front.Presents[i - 1].BlinkPhaseOn) << i;
       }
     }
     const double perSecond = double(r.host.Sleeps - before) / 5;
@@ -261,6 +264,18 @@ TEST(SleepThroughFrames, AHeadlessRunEndsAsSoonAsItsScriptIsUsedUp) {
   // The program's next key test after the wait, not a sleep later.
   EXPECT_GE(r.machine.Now(), 2000 * Millisecond);
   EXPECT_LT(r.machine.Now(), 2020 * Millisecond);
+}
+
+TEST(SleepThroughFrames, TheTimeLimitEndsARunOnTime) {
+  TempDir dir;
+  FakeHost host;
+  pc::MachineConfig config = RealClockConfig(dir, host, "");
+  config.StopWhenScriptEnds = false;
+  config.TimeLimitMs = 3000;
+  pc::Machine m(config);
+  EXPECT_EQ(m.Run(&WaitForKeysForever), 124);
+  EXPECT_EQ(m.Now(), 3000 * Millisecond);
+  EXPECT_LE(host.Sleeps, 8);
 }
 
 TEST(SleepThroughFrames, AKeyTypedDuringTheSleepIsSeenAtOnce) {
