@@ -32,8 +32,10 @@ void* LoadModule(std::string& whyNot) {
     whyNot = "the window module cannot be found: the program's own path is unknown";
     return nullptr;
   }
+  const std::string candidates[] = {directory + "/" + ModuleName,
+                                    directory + "/" KESTREL_WINDOW_MODULE_DIR "/" + ModuleName};
   std::string firstError;
-  for (const std::string& path : {directory + "/" + ModuleName, directory + "/" KESTREL_WINDOW_MODULE_DIR "/" + ModuleName}) {
+  for (const std::string& path : candidates) {
     if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     if (firstError.empty()) firstError = ::dlerror();
   }
