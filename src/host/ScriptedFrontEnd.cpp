@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include "platform/Clock.h"
+
 namespace pc {
 
 namespace {
@@ -31,6 +33,7 @@ void ScriptedFrontEnd::Start(Machine& machine) {
   if (!error_.empty()) throw ProgramEnd{2, error_};
   script_.Reset(tokens_);
   polledEmptyAfterScript_ = false;
+  moved_ = false;
   running_ = true;
   if (shown_ != nullptr) shown_->Start(machine);
 }
@@ -45,7 +48,14 @@ void ScriptedFrontEnd::Present(Machine& machine) {
 }
 
 void ScriptedFrontEnd::WaitUntil(Machine& machine, int64_t deadlineNs) {
-  if (shown_ != nullptr) shown_->WaitUntil(machine, deadlineNs);
+  if (shown_ != nullptr) {
+    shown_->WaitUntil(machine, deadlineNs);
+    return;
+  }
+  // Headless: no host input can come, so the sleep is the machine's own,
+  // whatever key the script has just typed.
+  HostClock* host = machine.Config().Host;
+  (host != nullptr ? *host : SystemHostClock()).SleepUntil(deadlineNs);
 }
 
 // Every Idle begins here: the ends of a run first, then host input, then
@@ -59,8 +69,13 @@ void ScriptedFrontEnd::PollInput(Machine& machine) {
     if (running_ && settings_.StopWhenScriptEnds && script_.Done()) throw ProgramEnd{125, ScriptUsedUp};
   }
   if (shown_ != nullptr) shown_->PollInput(machine);
+  const KeyToken* token = script_.Current();
+  const KeyScript::State state = script_.CurrentState();
   Step(machine);
+  moved_ = script_.Current() != token || script_.CurrentState() != state;
 }
+
+bool ScriptedFrontEnd::Settled() const { return !moved_ && (shown_ == nullptr || shown_->Settled()); }
 
 void ScriptedFrontEnd::KeyboardEmpty(Machine& machine) {
   if (script_.CurrentState() == KeyScript::State::KeyInBuffer) script_.Complete();

@@ -42,6 +42,9 @@ class ScriptedFrontEnd : public FrontEnd {
   void Present(Machine& machine) override;
   void PollInput(Machine& machine) override;
   void WaitUntil(Machine& machine, int64_t deadlineNs) override;
+  // Not in an Idle that took a token: what the program waits for next may
+  // be that token's end, so the machine must not sleep through frames.
+  bool Settled() const override;
   void KeyboardEmpty(Machine& machine) override;
   int64_t NextEvent(const Machine& machine) const override;
   void Stop(Machine& machine, const ProgramEnd& end) override;
@@ -57,6 +60,7 @@ class ScriptedFrontEnd : public FrontEnd {
   std::string error_;
   KeyScript script_;
   bool running_ = false;  // between Start and Stop: the script may end the run
+  bool moved_ = false;    // the last Idle took a token or ended one
   // The script is used up and the program found the keyboard empty; the
   // next Idle ends the run.
   bool polledEmptyAfterScript_ = false;
