@@ -1,8 +1,8 @@
 // The viewed file's bytes as the loading loop and the interpreter take
 // them: read straight from the reader's block through a pointer, with the
 // block's end beside it. Bytes are handed out as NextByte would, one at a
-// time or as a run taken whole, and the next block is read as soon as the
-// last byte of a block is taken. The reader's counts are brought up to date
+// time or as a span read in place and then taken whole, and the next block
+// is read as soon as the last byte of a block is taken. The reader's counts are brought up to date
 // by Store; until then only the source knows where it stands.
 #pragma once
 
@@ -47,27 +47,23 @@ class ByteSource {
   }
 
   bool AllConsumed() const { return position_ == end_; }
+  // The next byte, not taken; only before AllConsumed.
+  uint8_t Peek() const { return *position_; }
   bool PastEnd() const { return pastEnd_; }
   int32_t Consumed() const { return blockStart_ + int32_t(position_ - reader_.Buffer); }
 
-  // The bytes from the position to the end of what the block holds of the
-  // file, to be read in place and then taken with Skip.
-  const uint8_t* Position() const { return position_; }
-  const uint8_t* BlockEnd() const { return end_; }
-  // Takes the bytes before `to` (Position() to BlockEnd()).
+  // The span fast path: the bytes from the position on, at most `limit` of
+  // them and never past what the block holds of the file, to be read in
+  // place by a caller that keeps the position and the end in locals and then
+  // takes what it used with Skip. Empty once every byte is taken.
+  std::span<const uint8_t> Ahead(std::size_t limit) const {
+    return {position_, end_ - position_ > std::ptrdiff_t(limit) ? position_ + limit : end_};
+  }
+  // Takes the bytes of the span before `to`.
   void Skip(const uint8_t* to) {
     position_ = to;
     if (position_ == end_) [[unlikely]]
       EndOfBlock();
-  }
-
-  // The plain bytes that start at the position, at most `limit` of them and
-  // never past the block; nothing is taken.
-  std::span<const uint8_t> PlainRun(std::size_t limit) const {
-    const uint8_t* last = end_ - position_ > std::ptrdiff_t(limit) ? position_ + limit : end_;
-    const uint8_t* p = position_;
-    while (p != last && IsPlain(*p)) ++p;
-    return {position_, p};
   }
 
   // BlockPosition, Consumed and PastEnd of the reader as the source has them.

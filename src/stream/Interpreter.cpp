@@ -102,8 +102,9 @@ uint8_t CollectParameters(Parameters& params, NextFn next) {
 // taken at once. One that runs into the end of the block or of the file is
 // read again byte by byte, across the refill or up to the end.
 uint8_t ReadParameters(ByteSource& source, Parameters& params) {
-  const uint8_t* p = source.Position();
-  const uint8_t* const end = source.BlockEnd();
+  const std::span<const uint8_t> ahead = source.Ahead(BlockSize);
+  const uint8_t* p = ahead.data();
+  const uint8_t* const end = p + ahead.size();
   bool ranOut = false;
   const uint8_t b = CollectParameters(params, [&p, end, &ranOut]() -> uint8_t {
     if (p == end) {
@@ -216,44 +217,4 @@ uint8_t InterpretSequence(AnsiTarget& target, ByteSource& source) {
       break;
   }
   return b;
-}
-
-namespace {
-
-// ESC and the other bytes that are not simply shown.
-uint8_t DispatchSpecial(AnsiTarget& target, ByteSource& source, uint8_t b) {
-  CursorState& c = target.Cursor;
-  switch (b) {
-    case Esc: {
-      const uint8_t next = source.Next();
-      if (source.PastEnd()) return next;  // a lone ESC at the very end
-      if (next == '[') return InterpretSequence(target, source);
-      target.PutCell(c.Column, Esc);
-      if (c.Column < LastColumn) {
-        target.PutCell(uint8_t(c.Column + 1), next);
-        c.Column = uint8_t(c.Column + 2);
-      } else {
-        c.Column = LastColumn + 1;  // no room left for the byte after it
-      }
-      return next;
-    }
-    case Backspace:
-      if (c.Column != 1) --c.Column;
-      return b;
-    default:  // LF's line end comes from the loop; CR does nothing at all
-      return b;
-  }
-}
-
-}  // namespace
-
-// Every byte but ESC, BS, LF and CR is shown as a cell; 26 too, when the
-// dispatch is handed one (the loop stops at a 26 it takes itself).
-uint8_t DispatchByte(AnsiTarget& target, ByteSource& source, uint8_t b) {
-  if (b != Esc && b != Backspace && b != LineFeed && b != CarriageReturn) {
-    target.PutCell(target.Cursor.Column, b);
-    ++target.Cursor.Column;
-    return b;
-  }
-  return DispatchSpecial(target, source, b);
 }
