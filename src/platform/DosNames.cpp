@@ -2,9 +2,6 @@
 // rest, and mask matching on the blank-padded 8+3 form DOS compares.
 #include <algorithm>
 #include <cstring>
-#include <numeric>
-#include <set>
-#include <unordered_map>
 
 #include "platform/DosDevice.h"
 #include "platform/DosNames.h"
@@ -105,26 +102,46 @@ constexpr unsigned MaxAliasNumber = 999999;
 
 }  // namespace
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
-  std::vector<std::size_t> order(hostNames.size());
-  std::iota(order.begin(), order.end(), std::size_t(0));
-  // Numbering in host-name order keeps aliases independent of readdir order.
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+void AliasTable::Give(const std::string& host, std::string dos) {
+  const auto [it, inserted] = dosOf_.emplace(host, std::move(dos));
+  if (inserted) hostOf_.emplace(it->second, &it->first);
+}
 
-  std::vector<std::string> dos(hostNames.size());
-  std::set<std::string> taken;
+const std::string* AliasTable::DosOf(const std::string& host) const {
+  const auto it = dosOf_.find(host);
+  return it == dosOf_.end() ? nullptr : &it->second;
+}
+
+const std::string* AliasTable::HostOf(const std::string& dos) const {
+  const auto it = hostOf_.find(dos);
+  return it == hostOf_.end() ? nullptr : it->second;
+}
+
+void AliasTable::Name(const std::vector<std::string>& hostNames) {
+  std::vector<const std::string*> fresh;
+  for (const std::string& host : hostNames) {
+    if (dosOf_.find(host) == dosOf_.end()) fresh.push_back(&host);
+  }
+  if (fresh.empty()) return;
+  // Numbering in host-name order keeps aliases independent of readdir order.
+  std::sort(fresh.begin(), fresh.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  fresh.erase(std::unique(fresh.begin(), fresh.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+              fresh.end());
+
   // Real names first, so that no alias takes a name a file really has. Of
   // names equal once upper-cased the first in byte order (the upper-case one,
   // when there is one) keeps it.
-  for (std::size_t i : order) {
-    std::string plain = PlainDosName(hostNames[i]);
-    if (!plain.empty() && taken.insert(plain).second) dos[i] = std::move(plain);
+  std::vector<const std::string*> aliased;
+  for (const std::string* host : fresh) {
+    std::string plain = PlainDosName(*host);
+    if (!plain.empty() && hostOf_.find(plain) == hostOf_.end()) {
+      Give(*host, std::move(plain));
+    } else {
+      aliased.push_back(host);
+    }
   }
-  std::unordered_map<std::string, unsigned> nextNumber;
-  for (std::size_t i : order) {
-    if (!dos[i].empty()) continue;
-    std::string_view name = hostNames[i];
+  for (const std::string* host : aliased) {
+    std::string_view name = *host;
     while (!name.empty() && name.front() == '.') name.remove_prefix(1);
     const std::size_t dot = name.rfind('.');
     std::string base = AliasLetters(name.substr(0, dot));
@@ -132,18 +149,42 @@ std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
     if (base.empty()) base = "_";
     base.resize(std::min<std::size_t>(base.size(), 8));
     ext.resize(std::min<std::size_t>(ext.size(), 3));
-    unsigned& n = nextNumber[base + "." + ext];
+    // Numbers below this one are all taken, and stay taken.
+    unsigned& n = nextNumber_[base + "." + ext];
     if (n == 0) n = 1;
     for (; n <= MaxAliasNumber; ++n) {
       const std::string tail = "~" + std::to_string(n);
       std::string alias = base.substr(0, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
-      if (taken.insert(alias).second) {
-        dos[i] = std::move(alias);
+      if (hostOf_.find(alias) == hostOf_.end()) {
+        Give(*host, std::move(alias));
         break;
       }
     }
+    // Past a million clashes the name stays without one and is not shown.
   }
-  return dos;  // an entry left empty (a million clashes) is not shown
+}
+
+const std::string* AliasTable::Claim(const std::string& dos, const std::vector<const std::string*>& holders) {
+  if (const std::string* host = HostOf(dos)) return host;
+  const std::string* first = nullptr;
+  for (const std::string* holder : holders) {
+    if (dosOf_.find(*holder) == dosOf_.end() && (first == nullptr || *holder < *first)) first = holder;
+  }
+  if (first == nullptr) return nullptr;
+  Give(*first, dos);
+  return HostOf(dos);
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  AliasTable table;
+  table.Name(hostNames);
+  std::vector<std::string> dos;
+  dos.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    const std::string* name = table.DosOf(host);
+    dos.push_back(name ? *name : std::string());
+  }
+  return dos;
 }
 
 bool DosMaskMatches(std::string_view mask, std::string_view dosName) {
