@@ -22,11 +22,10 @@ namespace {
 constexpr std::size_t MaxPathLength = 255;
 constexpr std::size_t MaxSearches = 64;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 int DriveIndex(char letter) {
-  const char u = Upper(letter);
+  const char u = DosUpper(letter);
   return (u >= 'A' && u <= 'Z') ? u - 'A' : -1;
 }
 
@@ -504,7 +503,7 @@ std::string DosDevice::HostPathOf(const std::string& dosPath) const {
 
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
-  for (char c : name) upper += Upper(c);
+  for (char c : name) upper += DosUpper(c);
   if (upper != "PATH") return {};
   std::string result;
   for (const std::string_view entry : Split(hostPath_, ':')) {
@@ -560,7 +559,7 @@ std::string DosDevice::Describe(std::string_view name) const {
   std::string dos;
   if (Parse(dirText, path) != DosOk) {
     dos = name;
-    for (char& c : dos) c = Upper(c);
+    for (char& c : dos) c = DosUpper(c);
     return dos;
   }
   // Relative names are named from the current directory as DOS gave it,
@@ -572,7 +571,7 @@ std::string DosDevice::Describe(std::string_view name) const {
   }
   if (dos.back() != '\\') dos += '\\';
   dos += last;
-  for (char& c : dos) c = Upper(c);
+  for (char& c : dos) c = DosUpper(c);
   return dos;
 }
 

@@ -8,12 +8,6 @@
 
 namespace pc {
 
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-}  // namespace
-
 bool IsDosNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
   return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
@@ -45,7 +39,7 @@ bool ToFcb(std::string_view name, bool wildcards, Fcb& fcb) {
         if (!wildcards) return false;
         break;  // a mask's over-long field is cut, as DOS does
       }
-      const char u = Upper(c);
+      const char u = DosUpper(c);
       if (!(IsDosNameChar(u) || (wildcards && u == '?'))) return false;
       fcb[start + n++] = u;
     }
@@ -76,7 +70,7 @@ std::string PlainDosName(std::string_view host) {
   if (base > 8 || (dot != std::string_view::npos && host.size() - dot - 1 > 3)) return {};
   std::string dos;
   for (char c : host) {
-    const char u = Upper(c);
+    const char u = DosUpper(c);
     if (u != '.' && !IsDosNameChar(u)) return {};
     dos += u;
   }
@@ -92,7 +86,7 @@ std::string AliasLetters(std::string_view text) {
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if (c == ' ' || c == '.' || (b >= 0x80 && b < 0xC0)) continue;
-    const char u = Upper(c);
+    const char u = DosUpper(c);
     out += IsDosNameChar(u) ? u : '_';
   }
   return out;

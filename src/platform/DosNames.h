@@ -13,6 +13,8 @@ namespace pc {
 // A name as DOS compares it: 8 + 3 characters, blank-padded, upper case.
 using Fcb = std::array<char, 11>;
 
+// DOS upper-cases ASCII letters only.
+inline char DosUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsDosNameChar(char c);  // upper case letters count, lower case do not
 // False for a name DOS would refuse. With wildcards, "*" and "?" are allowed
 // and over-long fields are cut; without, a field too long is an error.
