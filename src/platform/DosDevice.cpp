@@ -240,7 +240,8 @@ uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& wan
   if (holder == nullptr && plain) {
     std::vector<const std::string*> holders;
     for (std::size_t i = 0; i < reading.Names.size(); ++i) {
-      if (PlainDosName(reading.Names[i].Text) == want && Shown(drive, reading, i))
+      const std::string& text = reading.Names[i].Text;
+      if (text.size() == want.size() && PlainDosName(text) == want && Shown(drive, reading, i))
         holders.push_back(&reading.Names[i].Text);
     }
     holder = table.Claim(want, holders);
@@ -274,7 +275,8 @@ uint8_t DosDevice::NameIn(int drive, const TreePath& dir, const std::string& hos
     if (!plain.empty() && plain.find('~') == std::string::npos) {
       std::vector<const std::string*> holders;
       for (std::size_t i = 0; i < reading.Names.size(); ++i) {
-        if (PlainDosName(reading.Names[i].Text) == plain && Shown(drive, reading, i))
+        const std::string& text = reading.Names[i].Text;
+        if (text.size() == plain.size() && PlainDosName(text) == plain && Shown(drive, reading, i))
           holders.push_back(&reading.Names[i].Text);
       }
       table.Claim(plain, holders);

@@ -140,15 +140,19 @@ void AliasTable::Name(const std::vector<std::string>& hostNames) {
     const std::size_t dot = name.rfind('.');
     std::string base = AliasLetters(name.substr(0, dot));
     std::string ext = dot == std::string_view::npos ? std::string() : AliasLetters(name.substr(dot + 1));
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     base.resize(std::min<std::size_t>(base.size(), 8));
     ext.resize(std::min<std::size_t>(ext.size(), 3));
     // Numbers below this one are all taken, and stay taken.
-    unsigned& n = nextNumber_[base + "." + ext];
+    std::string basis = base;
+    basis.append(1, '.').append(ext);
+    unsigned& n = nextNumber_[basis];
     if (n == 0) n = 1;
     for (; n <= MaxAliasNumber; ++n) {
-      const std::string tail = "~" + std::to_string(n);
-      std::string alias = base.substr(0, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
+      const std::string number = std::to_string(n);
+      std::string alias = base.substr(0, 8 - 1 - number.size());
+      alias.append(1, '~').append(number);
+      if (!ext.empty()) alias.append(1, '.').append(ext);
       if (hostOf_.find(alias) == hostOf_.end()) {
         Give(*host, std::move(alias));
         break;
