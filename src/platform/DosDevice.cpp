@@ -228,23 +228,27 @@ uint8_t DosDevice::List(int drive, const TreePath& dir, std::vector<Entry>& entr
   return DosOk;
 }
 
+const std::string* DosDevice::ClaimPlain(int drive, DirectoryReading& reading, AliasTable& table,
+                                         const std::string& plain) const {
+  // A name without "~" can be held only by a host name that upper-cases to
+  // it: no other entry needs to be looked at, let alone named.
+  std::vector<const std::string*> holders;
+  for (std::size_t i = 0; i < reading.Names.size(); ++i) {
+    const std::string& text = reading.Names[i].Text;
+    if (text.size() == plain.size() && PlainDosName(text) == plain && Shown(drive, reading, i))
+      holders.push_back(&text);
+  }
+  return table.Claim(plain, holders);
+}
+
 uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& want, Entry& hit) const {
   DirectoryReading reading;
   if (const uint8_t error = Read(drive, dir, reading)) return error;
   if (want.empty()) return DosFileNotFound;
   AliasTable& table = TableOf(reading);
-  // A name without "~" can be held only by a host name that upper-cases to
-  // it: no other entry needs to be looked at, let alone named.
-  const bool plain = want.find('~') == std::string::npos;
   const std::string* holder = table.HostOf(want);
-  if (holder == nullptr && plain) {
-    std::vector<const std::string*> holders;
-    for (std::size_t i = 0; i < reading.Names.size(); ++i) {
-      const std::string& text = reading.Names[i].Text;
-      if (text.size() == want.size() && PlainDosName(text) == want && Shown(drive, reading, i))
-        holders.push_back(&reading.Names[i].Text);
-    }
-    holder = table.Claim(want, holders);
+  if (holder == nullptr && want.find('~') == std::string::npos) {
+    holder = ClaimPlain(drive, reading, table, want);
   } else if (holder == nullptr) {
     NameAll(drive, reading, table);
     holder = table.HostOf(want);
@@ -273,13 +277,7 @@ uint8_t DosDevice::NameIn(int drive, const TreePath& dir, const std::string& hos
     // Its own name, unless another spelling of it holds that; else an alias.
     const std::string plain = PlainDosName(host);
     if (!plain.empty() && plain.find('~') == std::string::npos) {
-      std::vector<const std::string*> holders;
-      for (std::size_t i = 0; i < reading.Names.size(); ++i) {
-        const std::string& text = reading.Names[i].Text;
-        if (text.size() == plain.size() && PlainDosName(text) == plain && Shown(drive, reading, i))
-          holders.push_back(&reading.Names[i].Text);
-      }
-      table.Claim(plain, holders);
+      ClaimPlain(drive, reading, table, plain);
       name = table.DosOf(host);
     }
     if (name == nullptr) {

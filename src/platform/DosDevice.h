@@ -140,6 +140,9 @@ class DosDevice {
   AliasTable& TableOf(const DirectoryReading& reading) const;
   // Names every shown entry of a reading; their indexes.
   std::vector<std::size_t> NameAll(int drive, DirectoryReading& reading, AliasTable& table) const;
+  // Gives a name without "~" (AliasTable::Claim) from the spellings of it in a reading.
+  const std::string* ClaimPlain(int drive, DirectoryReading& reading, AliasTable& table,
+                                const std::string& plain) const;
   uint8_t List(int drive, const TreePath& dir, std::vector<Entry>& entries) const;
   // The entry holding a DOS name: DosOk, DosFileNotFound, or the directory's error.
   uint8_t FindIn(int drive, const TreePath& dir, const std::string& want, Entry& hit) const;
