@@ -58,8 +58,9 @@ class DosDevice {
   // names given stay, as they stay on a disk.
   void Reset();
 
-  // Makes drive X a drive over a tree of another kind (an archive). Throws
-  // std::invalid_argument when the letter is not A-Z.
+  // Makes drive X a drive over a tree of another kind (an archive), at its
+  // root. Throws std::invalid_argument when the letter is not A-Z or names
+  // the start directory's drive.
   void Mount(char letter, std::unique_ptr<DosTree> tree);
 
   // Host path of an existing DOS file or directory; empty when none.

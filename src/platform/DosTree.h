@@ -58,7 +58,7 @@ class DosTree {
   virtual bool Ready() const = 0;
   virtual bool IsDirectory(const TreePath& path) const = 0;
   // DosOk, or DOS error 3 (no such directory) or 5 (it may be passed but not
-  // read; Key is set all the same).
+  // read: names that need no alias are then tried with IsDirectory).
   virtual uint8_t Read(const TreePath& dir, DirectoryReading& reading) const = 0;
   // What an Unknown name of a reading is now.
   virtual EntryKind Classify(const DirectoryReading& reading, const std::string& name) const = 0;
