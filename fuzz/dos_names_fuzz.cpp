@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "platform/DosDevice.h"
@@ -138,11 +140,28 @@ std::string OpenedName(pc::DosDevice& dos, const std::string& name, uint8_t& err
   return bytes;
 }
 
+// C: is an empty host directory of the run's own, so that no path of the
+// input reaches the host's files.
+struct EmptyDrive {
+  std::filesystem::path Directory;
+  EmptyDrive() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    Directory = pattern;
+  }
+  ~EmptyDrive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Directory, ignored);
+  }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const EmptyDrive empty;
   pc::MachineConfig config;
-  config.StartDirectory = "/";
+  config.Mounts = {{'C', empty.Directory.string()}};
+  config.StartDirectory = empty.Directory.string();
   config.HostPathSet = true;
   pc::DosDevice dos(config);
   auto owned = std::make_unique<MemoryTree>();
@@ -243,6 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         if (dos.ChangeDirectory(arg) == DosOk) {
           std::string now;
           Check(dos.GetCurrentDirectory(0, now) == DosOk && now.size() <= 255);
+          if (now.rfind("M:", 0) != 0) Check(dos.ChangeDirectory("M:") == DosOk);  // back from C:
         }
         break;
       default:  // a file, the whole line its name
