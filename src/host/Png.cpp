@@ -1,4 +1,4 @@
-// PNG captures of the monitor, through libpng.
+// PNG captures of the monitor, and tall pictures band by band, through libpng.
 #include <png.h>
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/Monitor.h"
+#include "host/PngStream.h"
 #include "platform/Machine.h"
 
 namespace pc {
@@ -80,6 +81,135 @@ bool CapturePng(Machine& machine, const std::string& path) {
     picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
   }
   return WritePng(path, picture);
+}
+
+}  // namespace pc
+
+// ---------------------------------------------------------------- PngStream
+
+
+namespace pc {
+namespace {
+
+// Each of these holds the setjmp for the libpng calls it makes, with nothing
+// that has a destructor in between.
+bool PngHeader(png_structp png, png_infop info, std::FILE* file, int width, int height, const png_color* colours,
+               int count) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  // A long scroller is far taller than libpng's default limit for readers.
+  png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, colours, count);
+  // Palette pictures gain little from filters, and they cost time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_write_info(png, info);
+  return true;
+}
+
+bool PngLine(png_structp png, png_bytep line) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_row(png, line);
+  return true;
+}
+
+bool PngEnd(png_structp png) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
+PngStream::~PngStream() { Abandon(); }
+
+void PngStream::Abandon() {
+  if (png_ != nullptr) {
+    png_structp png = static_cast<png_structp>(png_);
+    png_infop info = static_cast<png_infop>(info_);
+    png_destroy_write_struct(&png, &info);
+    png_ = info_ = nullptr;
+  }
+  if (file_ != nullptr) {
+    std::fclose(file_);
+    file_ = nullptr;
+    std::remove(path_.c_str());
+  }
+}
+
+bool PngStream::Create(const std::string& path) {
+  Abandon();
+  path_ = path;
+  failed_ = false;
+  file_ = std::fopen(path.c_str(), "wb");
+  return file_ != nullptr;
+}
+
+bool PngStream::Begin(int width, int height, const std::vector<uint32_t>& palette) {
+  if (file_ == nullptr || png_ != nullptr || width <= 0 || height <= 0 || palette.empty() || palette.size() > 16)
+    return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+  png_ = png;
+  info_ = info;
+  if (info == nullptr) return false;
+  png_color colours[16];
+  for (std::size_t i = 0; i < palette.size(); ++i)
+    colours[i] = png_color{png_byte(palette[i] >> 16), png_byte(palette[i] >> 8), png_byte(palette[i])};
+  width_ = width;
+  height_ = height;
+  written_ = 0;
+  palette_ = palette;
+  line_.assign(std::size_t(width + 1) / 2, 0);
+  failed_ = !PngHeader(png, info, file_, width, height, colours, int(palette.size()));
+  return !failed_;
+}
+
+bool PngStream::Write(const Picture& band) {
+  if (failed_ || png_ == nullptr || band.Width != width_ || written_ + band.Height > height_) return false;
+  png_structp png = static_cast<png_structp>(png_);
+  // Dots come in long runs of one colour: the last one found answers most.
+  uint32_t lastColour = palette_[0];
+  uint8_t lastIndex = 0;
+  for (int y = 0; y < band.Height; ++y) {
+    const uint32_t* dots = band.Pixels.data() + std::size_t(y) * std::size_t(width_);
+    std::fill(line_.begin(), line_.end(), 0);
+    for (int x = 0; x < width_; ++x) {
+      if (dots[x] != lastColour) {
+        const auto hit = std::find(palette_.begin(), palette_.end(), dots[x]);
+        if (hit == palette_.end()) {
+          failed_ = true;
+          return false;
+        }
+        lastColour = dots[x];
+        lastIndex = uint8_t(hit - palette_.begin());
+      }
+      line_[std::size_t(x) / 2] |= uint8_t(x % 2 == 0 ? lastIndex << 4 : lastIndex);
+    }
+    if (!PngLine(png, line_.data())) {
+      failed_ = true;
+      return false;
+    }
+  }
+  written_ += band.Height;
+  return true;
+}
+
+bool PngStream::Finish() {
+  if (failed_ || png_ == nullptr || written_ != height_ || !PngEnd(static_cast<png_structp>(png_))) {
+    Abandon();
+    return false;
+  }
+  png_structp png = static_cast<png_structp>(png_);
+  png_infop info = static_cast<png_infop>(info_);
+  png_destroy_write_struct(&png, &info);
+  png_ = info_ = nullptr;
+  const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
+  const bool closed = std::fclose(file_) == 0;
+  file_ = nullptr;
+  if (!(ok && closed)) std::remove(path_.c_str());
+  return ok && closed;
 }
 
 }  // namespace pc

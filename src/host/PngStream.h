@@ -1,0 +1,43 @@
+// A PNG written band by band, for pictures too tall to hold whole: a
+// picture of few colours goes out as palette indices, four bits a dot.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace pc {
+
+class PngStream {
+ public:
+  PngStream() = default;
+  ~PngStream();  // a file not finished is removed
+  PngStream(const PngStream&) = delete;
+  PngStream& operator=(const PngStream&) = delete;
+
+  // Creates the file; false, with errno kept, when it cannot be.
+  bool Create(const std::string& path);
+  // The size, and the colours (0xRRGGBB, at most 16) every dot will have.
+  bool Begin(int width, int height, const std::vector<uint32_t>& palette);
+  // The next lines, top to bottom; the band has the width given to Begin.
+  bool Write(const Picture& band);
+  // Ends the file once every line is written; false if anything failed.
+  bool Finish();
+
+ private:
+  void Abandon();
+
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  void* png_ = nullptr;   // png_structp
+  void* info_ = nullptr;  // png_infop
+  int width_ = 0, height_ = 0, written_ = 0;
+  std::vector<uint32_t> palette_;
+  std::vector<uint8_t> line_;
+  bool failed_ = false;
+};
+
+}  // namespace pc

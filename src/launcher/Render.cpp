@@ -1,0 +1,111 @@
+#include "launcher/Render.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "host/Monitor.h"
+#include "host/PngStream.h"
+#include "platform/Machine.h"
+#include "platform/Platform.h"
+#include "shell/Shell.h"
+#include "textview/TextView.h"
+
+namespace launcher {
+namespace {
+
+constexpr int BandRows = 64;  // rows composed at a time
+constexpr uint8_t TwentyFiveRows = 8, FiftyRows = 9;  // the viewer's mode indices
+
+const RenderJob* Job = nullptr;
+std::string DosName;
+pc::PngStream* Output = nullptr;
+int RowsDrawn = 0;
+
+[[noreturn]] void CannotWrite() {
+  throw pc::ProgramEnd{1, "cannot write " + Job->Output + ": " + std::strerror(errno ? errno : EIO)};
+}
+
+// The colours of the picture, each once.
+std::vector<uint32_t> TextColours(const pc::DisplayState& d) {
+  uint32_t all[16];
+  pc::AttributeColours(d, all);
+  std::vector<uint32_t> colours;
+  for (uint32_t c : all)
+    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
+  return colours;
+}
+
+// Runs on the machine: the viewer's mode and bit 7, its loading, and then
+// every row the file reached through the monitor, a band at a time.
+void RenderProgram() {
+  VideoSegment = ColourTextSegment;
+  SetTextMode(Job->Rows == 50 ? TextMode80x50 : TextMode80x25);
+  ApplyBit7(Job->Ice);
+  const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
+
+  pc::DisplayState d = pc::Machine::Current().Display();
+  d.Columns = 80;
+  d.CursorVisible = false;
+  d.BlinkPhaseOn = true;  // blinking cells shown lit
+  if (!Output->Begin(80 * d.CharWidth, rows * d.CharHeight, TextColours(d))) CannotWrite();
+
+  std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
+  pc::Picture band;
+  const TextRow* row = TextRows.Head;
+  for (int done = 0; done < rows;) {
+    const int n = std::min(BandRows, rows - done);
+    for (int i = 0; i < n; ++i, row = row->Next) std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells, RowBytes);
+    d.TextCells = cells.data();
+    d.Rows = n;
+    pc::ComposePicture(d, band);
+    if (!Output->Write(band)) CannotWrite();
+    done += n;
+  }
+  FreeRows();
+  RowsDrawn = rows;
+}
+
+}  // namespace
+
+RenderResult RenderToPng(const RenderJob& job) {
+  RenderResult result;
+  // The file's directory is a drive of its own: nothing else is looked at.
+  pc::MachineConfig config;
+  config.Mounts = {{'C', job.File.Directory}};
+  config.StartDirectory = job.File.Directory;
+  config.HostPathSet = true;
+  config.StopWhenScriptEnds = false;
+  config.HeapBytes = job.HeapBytes;
+  pc::Machine machine(config);
+  const std::string dosPath = machine.DosPathOf(job.File.Path());
+  if (dosPath.empty()) {
+    result.ExitCode = 2;
+    result.Message = "'" + job.File.Path() + "' has no name on the virtual PC's drives";
+    return result;
+  }
+
+  pc::PngStream output;
+  if (!output.Create(job.Output)) {
+    result.ExitCode = 1;
+    result.Message = "cannot write " + job.Output + ": " + std::strerror(errno);
+    return result;
+  }
+  Job = &job;
+  DosName = dosPath.substr(dosPath.rfind('\\') + 1);
+  Output = &output;
+  RowsDrawn = 0;
+  result.ExitCode = machine.Run(RenderProgram);
+  result.Message = machine.LastEnd().Message;
+  Output = nullptr;
+  Job = nullptr;
+  if (result.ExitCode == 0 && !output.Finish()) {
+    result.ExitCode = 1;
+    result.Message = "cannot write " + job.Output + ": " + std::strerror(errno ? errno : EIO);
+  }
+  result.Rows = RowsDrawn;
+  return result;
+}
+
+}  // namespace launcher
