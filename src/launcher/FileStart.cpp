@@ -1,5 +1,6 @@
 #include "launcher/FileStart.h"
 
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -30,40 +31,37 @@ FileEntry* Find(const std::string& name) {
   return nullptr;
 }
 
-// The keys that walk the list window from where it stands to the target,
-// the long strides first; each is tried on the list itself and kept only
-// when it does not pass the target.
-std::vector<const char*> Walk(const FileEntry* target, const std::map<const FileEntry*, int>& index, bool forward) {
-  std::vector<const char*> keys;
-  const int goal = index.at(target);
-  while (ListWindow.Selected != target) {
-    const ListWindowRecord before = ListWindow;
-    const int from = index.at(ListWindow.Selected);
-    (forward ? PageDown : PageUp)();
-    const int to = index.at(ListWindow.Selected);
-    if (to != from && (forward ? to <= goal : to >= goal)) {
-      keys.push_back(forward ? "PgDn" : "PgUp");
-      continue;
-    }
-    ListWindow = before;
-    (forward ? MoveDown : MoveUp)();
-    keys.push_back(forward ? "Down" : "Up");
-  }
-  return keys;
-}
-
+// The fewest keys, of those tried, that move the selection from the first
+// entry to the target: pages from the top or from End, then single steps.
+// Each page is taken on the list itself, so its stops near the ends are the
+// program's own.
 std::vector<const char*> KeysToSelect(const FileEntry* target) {
   std::map<const FileEntry*, int> index;
-  int i = 0;
-  for (const FileEntry* e = DirectoryList->Next; e != nullptr && !(e->Name == TailName); e = e->Next) index[e] = i++;
+  int n = 0;
+  for (const FileEntry* e = DirectoryList->Next; e != nullptr && !(e->Name == TailName); e = e->Next) index[e] = n++;
+  const int goal = index.at(target);
   const ListWindowRecord start = ListWindow;
-  std::vector<const char*> down = Walk(target, index, true);
+  std::vector<const char*> best;
+  bool found = false;
+  for (const bool fromEnd : {false, true}) {
+    ListWindow = start;
+    if (fromEnd) MoveEnd();
+    for (int pages = 0;; ++pages) {
+      const int at = index.at(ListWindow.Selected);
+      const std::size_t cost = std::size_t(fromEnd) + std::size_t(pages) + std::size_t(std::abs(at - goal));
+      if (!found || cost < best.size()) {
+        found = true;
+        best.clear();
+        if (fromEnd) best.push_back("End");
+        best.insert(best.end(), std::size_t(pages), fromEnd ? "PgUp" : "PgDn");
+        best.insert(best.end(), std::size_t(std::abs(at - goal)), at < goal ? "Down" : "Up");
+      }
+      (fromEnd ? PageUp : PageDown)();
+      if (index.at(ListWindow.Selected) == at) break;
+    }
+  }
   ListWindow = start;
-  MoveEnd();
-  std::vector<const char*> up = Walk(target, index, false);
-  up.insert(up.begin(), "End");
-  ListWindow = start;
-  return up.size() < down.size() ? up : down;
+  return best;
 }
 
 // What a KESTREL.MSK holding these masks and one more reads as: the file
