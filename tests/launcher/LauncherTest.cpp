@@ -278,4 +278,26 @@ TEST(Launcher, WithoutADisplayTheTerminalIsChosenAndTheFinalScreenStays) {
   EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
 }
 
+// In a terminal the machine runs on the real clock: the keys that open the
+// file come while the start-up fade runs and still reach the list.
+TEST(Launcher, AFileOpensInATerminalToo) {
+  TempDir dir;
+  dir.Write("art/A.ANS", "the first file\r\n");
+  dir.Write("art/TUNE.ANS", "\x1b[1;33mthe file asked for\r\n");
+  testing_support::PtyProcess::Options options;
+  options.Arguments = {"--mount=D:" + dir.Str(), dir.Str() + "/art/TUNE.ANS"};
+  testing_support::PtyProcess p(options);
+  testing_support::ScreenModel model(80, 50);
+  p.OnOutput = [&](std::string_view bytes) { model.Feed(bytes); };
+  ASSERT_TRUE(p.WaitFor([&] { return model.Contains(U"the file asked for"); }, 15000)) << model.AllText();
+  p.Send("\x1b");
+  ASSERT_TRUE(p.WaitFor([&] { return model.Contains(U"Mode: 25 row") && model.Contains(U"TUNE.ANS"); }, 15000))
+      << model.AllText();
+  p.Send("\x1b");
+  const int status = p.Wait(15000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
 }  // namespace
