@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int UsageExitCode = 2;
-constexpr const char* Version = "0.1";
+constexpr const char* Version = KESTREL_VERSION;
 
 constexpr const char* Usage =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE]\n"
