@@ -22,6 +22,7 @@
 #include "launcher/Render.h"
 #include "platform/KeyScript.h"
 #include "platform/Machine.h"
+#include "platform/RomFonts.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -59,6 +60,9 @@ constexpr const char* Usage =
     "                      repeatable). Default: virtual for --display=none.\n"
     "  --heap=BYTES        heap budget of the program, with an optional K, M or G\n"
     "                      suffix (default 256M)\n"
+    "  --font=vga|own      the VGA's own fonts, read from the system's console\n"
+    "                      fonts (Debian's console-data), or Kestrel's own.\n"
+    "                      Default: vga, and Kestrel's own when those cannot be read.\n"
     "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
     "                      it after loading it in the Reader model, as one PNG 720\n"
     "                      pixels wide, and exit; no window, no terminal\n"
@@ -75,6 +79,9 @@ constexpr const char* Usage =
     "F1 help; F2-F8 settings; + and - the modem speed; Esc leaves.\n"
     "In the terminal, Ctrl-C asks the program to leave (twice: at once).\n"
     "\n"
+    "Environment: KESTREL_FONT_DIR, the folder of the console fonts\n"
+    "(default /usr/share/consolefonts).\n"
+    "\n"
     "Exit codes: the program's own (0 normally, N for run-time error N),\n"
     "1 when a picture or a capture cannot be written, 2 for a bad command line or\n"
     "a path that cannot be opened, 125 when a headless key script ran out.\n";
@@ -87,6 +94,7 @@ struct Options {
   std::vector<std::pair<char, std::string>> Mounts;
   std::string Keys;
   std::optional<std::size_t> HeapBytes;
+  pc::FontChoice Font = pc::FontChoice::Vga;
   std::vector<std::string> Places;  // the DIRECTORY or FILE arguments
   std::optional<std::string> Render;
   std::optional<int> Rows;
@@ -183,7 +191,8 @@ Options ParseOptions(int argc, char** argv) {
       hasValue = true;
     }
     const bool takesValue = name == "--display" || name == "--mount" || name == "--keys" ||
-                            name == "--clock" || name == "--heap" || name == "--render" || name == "--rows";
+                            name == "--clock" || name == "--heap" || name == "--font" || name == "--render" ||
+                            name == "--rows";
     if (!takesValue) Fail("unknown option '" + std::string(arg) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
@@ -206,6 +215,10 @@ Options ParseOptions(int argc, char** argv) {
       options.Keys += value;
     } else if (name == "--heap") {
       options.HeapBytes = ParseHeap(value);
+    } else if (name == "--font") {
+      if (value == "vga") options.Font = pc::FontChoice::Vga;
+      else if (value == "own") options.Font = pc::FontChoice::Own;
+      else Fail("--font='" + std::string(value) + "': expected vga or own");
     } else if (name == "--render") {
       if (value.empty()) Fail("--render needs a PNG file or a directory, e.g. --render=out.png");
       options.Render = std::string(value);
@@ -223,6 +236,19 @@ Options ParseOptions(int argc, char** argv) {
     if (notWithRender && options.Render) Fail(given + " does not go with --render, which shows nothing");
   }
   return options;
+}
+
+// The console fonts' folder: KESTREL_FONT_DIR, for systems that keep them
+// elsewhere, or the system's.
+std::string FontDirectory() {
+  const char* directory = std::getenv("KESTREL_FONT_DIR");
+  return directory != nullptr ? directory : "";
+}
+
+std::string DescribeFonts(const pc::RomFonts& fonts) {
+  if (fonts.Vga) return "the VGA's, from " + fonts.Directory;
+  if (fonts.Problem.empty()) return "Kestrel's own";
+  return "Kestrel's own (the VGA's could not be read: " + fonts.Problem + ")";
 }
 
 void WriteAll(int fd, std::string_view text) {
@@ -256,6 +282,8 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   config.RealClock = options.RealClock.value_or(!headless);
   config.StopWhenScriptEnds = headless;
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
+  config.Font = options.Font;
+  config.FontDirectory = FontDirectory();
 
   const launcher::Place place = PlaceOrFail(options.Places.empty() ? std::string(".") : options.Places[0]);
   switch (place.Is) {
@@ -291,6 +319,8 @@ int RenderFiles(const Options& options) {
     job.Rows = options.Rows.value_or(25);
     job.Ice = options.Ice;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
+    job.Font = options.Font;
+    job.FontDirectory = FontDirectory();
     jobs.push_back(std::move(job));
   }
   if (intoDirectory && !fs::is_directory(out, error)) {
@@ -301,8 +331,14 @@ int RenderFiles(const Options& options) {
     }
   }
   int code = 0;
+  bool fontsTold = false;
   for (const launcher::RenderJob& job : jobs) {
     const launcher::RenderResult result = launcher::RenderToPng(job);
+    if (!result.FontProblem.empty() && !fontsTold) {
+      WriteAll(STDERR_FILENO, "kestrel: the VGA fonts could not be read (" + result.FontProblem +
+                                  "); drawing with Kestrel's own\n");
+      fontsTold = true;
+    }
     if (result.ExitCode == 0) continue;
     WriteAll(STDERR_FILENO, "kestrel: " + job.File.Path() + ": " + result.Message + "\n");
     if (code == 0) code = result.ExitCode;
@@ -353,7 +389,8 @@ int RunKestrel(int argc, char** argv) {
     return 0;
   }
   if (options.ShowVersion) {
-    WriteAll(STDOUT_FILENO, std::string("kestrel ") + Version + "\n");
+    WriteAll(STDOUT_FILENO, std::string("kestrel ") + Version + "\nfont: " +
+                                DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) + "\n");
     return 0;
   }
   if (options.Render) return RenderFiles(options);
@@ -361,6 +398,8 @@ int RunKestrel(int argc, char** argv) {
 
   // The machine checks the drives and the start directory as it is built.
   pc::Machine machine(config);
+  if (const std::string& problem = machine.Fonts().Problem; !problem.empty())
+    WriteAll(STDERR_FILENO, "kestrel: the VGA fonts could not be read (" + problem + "); showing Kestrel's own\n");
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
   machine.SetFrontEnd(frontEnd.get());
   machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });

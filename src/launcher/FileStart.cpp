@@ -86,6 +86,7 @@ bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string&
   config.StartDirectory = file.Directory;
   pc::MachineConfig probeConfig = config;
   probeConfig.Keys.clear();
+  probeConfig.Font = pc::FontChoice::Own;  // it shows nothing
 
   std::string name;
   std::vector<const char*> keys;

@@ -78,7 +78,10 @@ RenderResult RenderToPng(const RenderJob& job) {
   config.HostPathSet = true;
   config.StopWhenScriptEnds = false;
   config.HeapBytes = job.HeapBytes;
+  config.Font = job.Font;
+  config.FontDirectory = job.FontDirectory;
   pc::Machine machine(config);
+  result.FontProblem = machine.Fonts().Problem;
   const std::string dosPath = machine.DosPathOf(job.File.Path());
   if (dosPath.empty()) {
     result.ExitCode = 2;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/RomFonts.h"
 
 namespace pc {
 
@@ -54,6 +55,10 @@ struct MachineConfig {
   // name, but never listed; each is opened once per boot, after which the
   // host's file, if any, shows through again.
   std::vector<MemoryFile> MemoryFiles;
+  // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
+  // (empty: the system's) as the machine is built, or Kestrel's own.
+  FontChoice Font = FontChoice::Vga;
+  std::string FontDirectory;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -146,6 +151,8 @@ class Machine {
   std::string CurrentDosDirectory() const;
 
   const MachineConfig& Config() const;
+  // The fonts in the video BIOS's ROM, and whether the VGA's could be read.
+  const RomFonts& Fonts() const;
 
   // The machine that runs now (platform services act on it).
   static Machine& Current();
