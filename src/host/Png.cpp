@@ -1,10 +1,14 @@
 // PNG captures of the monitor, and tall pictures band by band, through libpng.
+#include <fcntl.h>
 #include <png.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "host/Monitor.h"
@@ -134,15 +138,25 @@ void PngStream::Abandon() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
-    std::remove(path_.c_str());
+    std::remove(partial_.c_str());
   }
 }
 
 bool PngStream::Create(const std::string& path) {
   Abandon();
   path_ = path;
+  partial_ = path + ".part-" + std::to_string(::getpid());
   failed_ = false;
-  file_ = std::fopen(path.c_str(), "wb");
+  // A new file of our own: nothing that is there already is followed or reused.
+  const int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  file_ = ::fdopen(fd, "wb");
+  if (file_ == nullptr) {
+    const int error = errno;
+    ::close(fd);
+    std::remove(partial_.c_str());
+    errno = error;
+  }
   return file_ != nullptr;
 }
 
@@ -208,8 +222,11 @@ bool PngStream::Finish() {
   const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
   const bool closed = std::fclose(file_) == 0;
   file_ = nullptr;
-  if (!(ok && closed)) std::remove(path_.c_str());
-  return ok && closed;
+  if (ok && closed && std::rename(partial_.c_str(), path_.c_str()) == 0) return true;
+  const int error = errno;
+  std::remove(partial_.c_str());
+  errno = error;
+  return false;
 }
 
 }  // namespace pc

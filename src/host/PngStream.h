@@ -18,7 +18,9 @@ class PngStream {
   PngStream(const PngStream&) = delete;
   PngStream& operator=(const PngStream&) = delete;
 
-  // Creates the file; false, with errno kept, when it cannot be.
+  // Begins the file. It is written beside path under a name of its own and
+  // takes path's place only when finished, so a picture that fails leaves
+  // what was there. False, with errno kept, when it cannot be created.
   bool Create(const std::string& path);
   // The size, and the colours (0xRRGGBB, at most 16) every dot will have.
   bool Begin(int width, int height, const std::vector<uint32_t>& palette);
@@ -30,7 +32,7 @@ class PngStream {
  private:
   void Abandon();
 
-  std::string path_;
+  std::string path_, partial_;
   std::FILE* file_ = nullptr;
   void* png_ = nullptr;   // png_structp
   void* info_ = nullptr;  // png_infop

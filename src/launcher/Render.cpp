@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include "host/Monitor.h"
@@ -14,6 +16,8 @@
 
 namespace launcher {
 namespace {
+
+namespace fs = std::filesystem;
 
 constexpr int BandRows = 64;  // rows composed at a time
 constexpr uint8_t TwentyFiveRows = 8, FiftyRows = 9;  // the viewer's mode indices
@@ -89,6 +93,12 @@ RenderResult RenderToPng(const RenderJob& job) {
     return result;
   }
 
+  std::error_code error;
+  if (fs::equivalent(job.Output, job.File.Path(), error)) {
+    result.ExitCode = 2;
+    result.Message = "the picture would be written over the file itself";
+    return result;
+  }
   pc::PngStream output;
   if (!output.Create(job.Output)) {
     result.ExitCode = 1;

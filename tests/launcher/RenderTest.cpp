@@ -2,6 +2,7 @@
 // screens of the same file, and its sizes and failures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -191,7 +192,15 @@ TEST(Render, AFileWithALongNameIsFoundByItsDosName) {
   EXPECT_EQ(r.Picture.Height, 16);
 }
 
-TEST(Render, FailuresLeaveNoPicture) {
+// Names in a directory, to see that nothing is left behind.
+std::vector<std::string> Names(const TempDir& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.Path())) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(Render, AFailureLeavesWhatWasThere) {
   TempDir dir;
   dir.Write("T.ANS", Lines(3));
   dir.Write("plain", "not a directory");
@@ -204,19 +213,37 @@ TEST(Render, FailuresLeaveNoPicture) {
   EXPECT_NE(r.Message.find("cannot write " + job.Output + ": Not a directory"), std::string::npos) << r.Message;
 
   // Too small a heap for the viewer's buffer: its run-time error, and the
-  // file begun is gone again.
-  job.Output = (dir.Path() / "x.png").string();
+  // picture that was there is still there.
+  job.Output = dir.Write("x.png", "an older picture").string();
+  const std::vector<std::string> before = Names(dir);
   job.HeapBytes = 32 << 10;
   r = launcher::RenderToPng(job);
   EXPECT_EQ(r.ExitCode, 203);
   EXPECT_NE(r.Message.find("Runtime error 203"), std::string::npos) << r.Message;
-  EXPECT_FALSE(fs::exists(job.Output));
+  EXPECT_EQ(testing_support::ReadFile(job.Output), "an older picture");
+  EXPECT_EQ(Names(dir), before);
 
+  // Drawn, it takes the older one's place.
   job.HeapBytes = 256 << 20;
-  job.File.Name = "gone.ans";
+  r = launcher::RenderToPng(job);
+  EXPECT_EQ(r.ExitCode, 0) << r.Message;
+  pc::Picture picture;
+  EXPECT_TRUE(testing_support::ReadPngFile(job.Output, picture));
+  EXPECT_EQ(picture.Height, 48);
+  EXPECT_EQ(Names(dir), before);
+
+  // Never over the file it draws, by whatever name.
+  job.Output = (dir.Path() / "." / "T.ANS").string();
   r = launcher::RenderToPng(job);
   EXPECT_EQ(r.ExitCode, 2);
-  EXPECT_FALSE(fs::exists(job.Output));
+  EXPECT_EQ(r.Message, "the picture would be written over the file itself");
+  EXPECT_EQ(testing_support::ReadFile(dir.Path() / "T.ANS"), Lines(3));
+
+  job.File.Name = "gone.ans";
+  job.Output = (dir.Path() / "gone.png").string();
+  r = launcher::RenderToPng(job);
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(Names(dir), before);
 }
 
 }  // namespace
