@@ -311,11 +311,11 @@ int RenderFiles(const Options& options) {
   for (const std::string& given : options.Places) {
     launcher::RenderJob job;
     job.File = PlaceOrFail(given);
-    if (job.File.Is != launcher::Place::Kind::File) Fail("'" + given + "' is a directory; --render draws files");
+    if (job.File.Is != launcher::Place::Kind::File) Fail(launcher::Quoted(given) + " is a directory; --render draws files");
     job.Output = intoDirectory ? (fs::path(out) / (job.File.Name + ".png")).string() : out;
     for (const launcher::RenderJob& other : jobs)
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
-        Fail("'" + other.File.Path() + "' and '" + job.File.Path() + "' would both be drawn to " + job.Output);
+        Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) + " would both be drawn to " + job.Output);
     job.Rows = options.Rows.value_or(25);
     job.Ice = options.Ice;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;

@@ -106,8 +106,11 @@ bool PngHeader(png_structp png, png_infop info, std::FILE* file, int width, int 
   png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 4, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, colours, count);
-  // Palette pictures gain little from filters, and they cost time.
+  // Palette pictures gain little from filters, and they cost time; zlib's
+  // fast levels end at 3, which writes a scroller in two thirds of the
+  // instructions of the default level for a file half as large again.
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  png_set_compression_level(png, 3);
   png_write_info(png, info);
   return true;
 }
@@ -174,39 +177,22 @@ bool PngStream::Begin(int width, int height, const std::vector<uint32_t>& palett
   width_ = width;
   height_ = height;
   written_ = 0;
-  palette_ = palette;
-  line_.assign(std::size_t(width + 1) / 2, 0);
   failed_ = !PngHeader(png, info, file_, width, height, colours, int(palette.size()));
   return !failed_;
 }
 
-bool PngStream::Write(const Picture& band) {
-  if (failed_ || png_ == nullptr || band.Width != width_ || written_ + band.Height > height_) return false;
+bool PngStream::Write(const uint8_t* lines, int count) {
+  if (failed_ || png_ == nullptr || count < 0 || written_ + count > height_) return false;
   png_structp png = static_cast<png_structp>(png_);
-  // Dots come in long runs of one colour: the last one found answers most.
-  uint32_t lastColour = palette_[0];
-  uint8_t lastIndex = 0;
-  for (int y = 0; y < band.Height; ++y) {
-    const uint32_t* dots = band.Pixels.data() + std::size_t(y) * std::size_t(width_);
-    std::fill(line_.begin(), line_.end(), 0);
-    for (int x = 0; x < width_; ++x) {
-      if (dots[x] != lastColour) {
-        const auto hit = std::find(palette_.begin(), palette_.end(), dots[x]);
-        if (hit == palette_.end()) {
-          failed_ = true;
-          return false;
-        }
-        lastColour = dots[x];
-        lastIndex = uint8_t(hit - palette_.begin());
-      }
-      line_[std::size_t(x) / 2] |= uint8_t(x % 2 == 0 ? lastIndex << 4 : lastIndex);
-    }
-    if (!PngLine(png, line_.data())) {
+  const std::size_t bytes = std::size_t(width_ + 1) / 2;
+  for (int y = 0; y < count; ++y) {
+    // libpng takes a row it does not change through a pointer that is not const.
+    if (!PngLine(png, const_cast<png_bytep>(lines + std::size_t(y) * bytes))) {
       failed_ = true;
       return false;
     }
   }
-  written_ += band.Height;
+  written_ += count;
   return true;
 }
 

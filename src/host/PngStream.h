@@ -1,13 +1,11 @@
 // A PNG written band by band, for pictures too tall to hold whole: a
-// picture of few colours goes out as palette indices, four bits a dot.
+// picture of at most sixteen colours, four bits a dot.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include "platform/Display.h"
 
 namespace pc {
 
@@ -22,10 +20,11 @@ class PngStream {
   // takes path's place only when finished, so a picture that fails leaves
   // what was there. False, with errno kept, when it cannot be created.
   bool Create(const std::string& path);
-  // The size, and the colours (0xRRGGBB, at most 16) every dot will have.
+  // The size, and the colours (0xRRGGBB, at most 16) the dots are numbers of.
   bool Begin(int width, int height, const std::vector<uint32_t>& palette);
-  // The next lines, top to bottom; the band has the width given to Begin.
-  bool Write(const Picture& band);
+  // The next lines, top to bottom: (width + 1) / 2 bytes a line, two dots a
+  // byte, the left one in the high four bits.
+  bool Write(const uint8_t* lines, int count);
   // Ends the file once every line is written; false if anything failed.
   bool Finish();
 
@@ -37,8 +36,6 @@ class PngStream {
   void* png_ = nullptr;   // png_structp
   void* info_ = nullptr;  // png_infop
   int width_ = 0, height_ = 0, written_ = 0;
-  std::vector<uint32_t> palette_;
-  std::vector<uint8_t> line_;
   bool failed_ = false;
 };
 

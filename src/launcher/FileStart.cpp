@@ -94,7 +94,7 @@ bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string&
     pc::Machine probe(probeConfig);
     const std::string dosPath = probe.DosPathOf(file.Path());
     if (dosPath.empty()) {
-      why = "'" + file.Path() + "' has no name on the virtual PC's drives";
+      why = Quoted(file.Path()) + " has no name on the virtual PC's drives";
       return false;
     }
     name = dosPath.substr(dosPath.rfind('\\') + 1);
@@ -109,7 +109,7 @@ bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string&
     FreeList();
   }
   if (keys.empty()) {
-    why = "'" + file.Path() + "' cannot be shown in its directory's list";
+    why = Quoted(file.Path()) + " cannot be shown in its directory's list";
     return false;
   }
   config.MemoryFiles = probeConfig.MemoryFiles;

@@ -15,7 +15,7 @@ namespace launcher {
 namespace fs = std::filesystem;
 
 std::optional<Place> FindPlace(const std::string& given, std::string& why) {
-  const std::string quoted = "'" + given + "'";
+  const std::string quoted = Quoted(given);
   struct stat st {};
   if (given.empty() || ::stat(given.c_str(), &st) != 0) {
     why = quoted + ": " + std::strerror(given.empty() ? ENOENT : errno);

@@ -14,6 +14,9 @@ struct Place {
   std::string Path() const { return Name.empty() ? Directory : Directory + (Directory == "/" ? "" : "/") + Name; }
 };
 
+// A path as messages give it: 'path'.
+inline std::string Quoted(const std::string& path) { return std::string(1, '\'') + path + '\''; }
+
 // An existing directory that can be listed or a file that can be read;
 // nothing, with the reason, for anything else.
 std::optional<Place> FindPlace(const std::string& given, std::string& why);

@@ -1,6 +1,7 @@
 #include "launcher/Render.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -31,14 +32,16 @@ int RowsDrawn = 0;
   throw pc::ProgramEnd{1, "cannot write " + Job->Output + ": " + std::strerror(errno ? errno : EIO)};
 }
 
-// The colours of the picture, each once.
-std::vector<uint32_t> TextColours(const pc::DisplayState& d) {
-  uint32_t all[16];
-  pc::AttributeColours(d, all);
-  std::vector<uint32_t> colours;
-  for (uint32_t c : all)
-    if (std::find(colours.begin(), colours.end(), c) == colours.end()) colours.push_back(c);
-  return colours;
+// The sixteen colours, and a DAC in which each colour's entry holds its own
+// number as blue: the monitor then draws every dot as 4 x its colour number
+// (a 6-bit blue n is 4n on eight bits), which becomes the dot's index in the
+// PNG's palette. Colours that share an entry are one colour anyway.
+std::vector<uint32_t> NumberColours(const pc::DisplayState& d, std::array<uint8_t, 768>& numbered) {
+  uint32_t colours[16];
+  pc::AttributeColours(d, colours);
+  numbered.fill(0);
+  for (int i = 0; i < 16; ++i) numbered[std::size_t(d.AttributePalette[i]) * 3 + 2] = uint8_t(i);
+  return std::vector<uint32_t>(colours, colours + 16);
 }
 
 // Runs on the machine: the viewer's mode and bit 7, its loading, and then
@@ -53,9 +56,14 @@ void RenderProgram() {
   d.Columns = 80;
   d.CursorVisible = false;
   d.BlinkPhaseOn = true;  // blinking cells shown lit
-  if (!Output->Begin(80 * d.CharWidth, rows * d.CharHeight, TextColours(d))) CannotWrite();
+  std::array<uint8_t, 768> numbered;
+  const std::vector<uint32_t> colours = NumberColours(d, numbered);
+  d.Dac = numbered.data();
+  const int width = 80 * d.CharWidth;
+  if (!Output->Begin(width, rows * d.CharHeight, colours)) CannotWrite();
 
   std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
+  std::vector<uint8_t> lines;
   pc::Picture band;
   const TextRow* row = TextRows.Head;
   for (int done = 0; done < rows;) {
@@ -64,7 +72,10 @@ void RenderProgram() {
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
-    if (!Output->Write(band)) CannotWrite();
+    lines.assign(std::size_t(band.Height) * std::size_t(width / 2), 0);
+    for (std::size_t i = 0; i + 1 < band.Pixels.size(); i += 2)
+      lines[i / 2] = uint8_t((band.Pixels[i] >> 2 & 15) << 4 | (band.Pixels[i + 1] >> 2 & 15));
+    if (!Output->Write(lines.data(), band.Height)) CannotWrite();
     done += n;
   }
   FreeRows();
@@ -89,7 +100,7 @@ RenderResult RenderToPng(const RenderJob& job) {
   const std::string dosPath = machine.DosPathOf(job.File.Path());
   if (dosPath.empty()) {
     result.ExitCode = 2;
-    result.Message = "'" + job.File.Path() + "' has no name on the virtual PC's drives";
+    result.Message = Quoted(job.File.Path()) + " has no name on the virtual PC's drives";
     return result;
   }
 
