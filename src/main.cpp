@@ -228,8 +228,9 @@ Options ParseOptions(int argc, char** argv) {
       else Fail("--rows='" + std::string(value) + "': expected 25 or 50");
     }
   }
-  // What goes only with --render, and what does not go with it.
-  for (const std::string& given : options.Given) {
+  // What goes only with --render, and what does not go with it; --help and
+  // --version win over that too.
+  for (const std::string& given : options.Help || options.ShowVersion ? std::vector<std::string>() : options.Given) {
     const bool renderOnly = given == "--rows" || given == "--ice";
     const bool notWithRender = given == "--display" || given == "--keys" || given == "--clock" || given == "--mount";
     if (renderOnly && !options.Render) Fail(given + " goes with --render");
@@ -311,11 +312,13 @@ int RenderFiles(const Options& options) {
   for (const std::string& given : options.Places) {
     launcher::RenderJob job;
     job.File = PlaceOrFail(given);
-    if (job.File.Is != launcher::Place::Kind::File) Fail(launcher::Quoted(given) + " is a directory; --render draws files");
+    if (job.File.Is != launcher::Place::Kind::File)
+      Fail(launcher::Quoted(given) + " is a directory; --render draws files");
     job.Output = intoDirectory ? (fs::path(out) / (job.File.Name + ".png")).string() : out;
     for (const launcher::RenderJob& other : jobs)
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
-        Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) + " would both be drawn to " + job.Output);
+        Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
+             " would both be drawn to " + job.Output);
     job.Rows = options.Rows.value_or(25);
     job.Ice = options.Ice;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;

@@ -15,7 +15,10 @@ namespace {
 
 constexpr const char* MaskFileName = "KESTREL.MSK";
 
-bool IsFileEntry(const FileEntry* e) { return e->Name.View().empty() || (e->Name.View()[0] != '<' && e->Name.View()[0] != '['); }
+bool IsFileEntry(const FileEntry* e) {
+  const std::string_view name = e->Name.View();
+  return name.empty() || (name[0] != '<' && name[0] != '[');
+}
 
 // Builds the list as the program does at start-up, on a machine booted for
 // the purpose; the masks stay in MaskList until the list is freed.

@@ -68,7 +68,8 @@ void RenderProgram() {
   const TextRow* row = TextRows.Head;
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
-    for (int i = 0; i < n; ++i, row = row->Next) std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells, RowBytes);
+    for (int i = 0; i < n; ++i, row = row->Next)
+      std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells, RowBytes);
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);

@@ -66,7 +66,8 @@ class MemoryFileTest : public ::testing::Test {
 TEST_F(MemoryFileTest, IsFoundAndReadByNameButNeverListedNorWritten) {
   Dir.Write("bin/kestrel.msk", "*.TXT\r\n");
   pc::MachineConfig config = Config();
-  config.MemoryFiles = {{fs::canonical(Dir.Path() / "art").string(), "KESTREL.MSK", "*.ANS\r\n*.ASC\r\nLONG.EXTRA.TEXT"}};
+  const std::string art = fs::canonical(Dir.Path() / "art").string();
+  config.MemoryFiles = {{art, "KESTREL.MSK", "*.ANS\r\n*.ASC\r\nLONG.EXTRA.TEXT"}};
   const std::vector<std::string> before = HostNames(Dir.Path() / "art");
   pc::DosDevice dos(config);
 

@@ -55,13 +55,15 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string n = std::to_string(size);
     pc::Picture icon;
-    ASSERT_TRUE(testing_support::ReadPngFile(p / ("share/icons/hicolor/" + n + "x" + n + "/apps/kestrel.png"), icon)) << n;
+    const fs::path file = p / ("share/icons/hicolor/" + n + "x" + n + "/apps/kestrel.png");
+    ASSERT_TRUE(testing_support::ReadPngFile(file, icon)) << n;
     EXPECT_EQ(icon.Width, size);
     EXPECT_EQ(icon.Height, size);
   }
   std::set<std::string> samples, installed;
   for (const auto& e : fs::directory_iterator(Source / "samples")) samples.insert(e.path().filename().string());
-  for (const auto& e : fs::directory_iterator(p / "share/kestrel/samples")) installed.insert(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(p / "share/kestrel/samples"))
+    installed.insert(e.path().filename().string());
   EXPECT_EQ(installed, samples);
 
   // The installed program draws an installed sample.

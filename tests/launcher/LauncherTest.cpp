@@ -220,6 +220,7 @@ TEST(Launcher, HelpAndVersion) {
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   // --help wins over whatever else is wrong or missing.
   EXPECT_EQ(RunKestrel({"--display=none", "--help"}).ExitCode, 0);
+  EXPECT_EQ(RunKestrel({"--rows=50", "--help"}).ExitCode, 0);
 
   const Result version = RunKestrel({"--version"});
   EXPECT_EQ(version.ExitCode, 0);

@@ -48,7 +48,8 @@ Rendered Render(const TempDir& dir, const std::string& name, int rows = 25, bool
 
 // The viewer's screens of T.ANS, the only file of its directory: "before"
 // keys on the main screen, Enter, then a png: capture after each of "keys".
-std::vector<pc::Picture> ViewerScreens(const TempDir& dir, const std::string& before, const std::vector<std::string>& keys) {
+std::vector<pc::Picture> ViewerScreens(const TempDir& dir, const std::string& before,
+                                       const std::vector<std::string>& keys) {
   std::string script = before + " Enter wait:500";
   for (std::size_t i = 0; i < keys.size(); ++i)
     script += " " + keys[i] + " png:" + (dir.Path() / ("screen" + std::to_string(i) + ".png")).string();
