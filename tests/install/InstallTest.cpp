@@ -37,7 +37,7 @@ Ran Shell(const std::string& command) {
   return ran;
 }
 
-std::string Quoted(const fs::path& path) { return "'" + path.string() + "'"; }
+std::string Quoted(const fs::path& path) { return std::string(1, '\'') + path.string() + '\''; }
 
 bool Have(const std::string& tool) { return Shell("command -v " + tool).ExitCode == 0; }
 
