@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "launcher/Places.h"
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
 #include "support/TempDir.h"
@@ -177,7 +178,7 @@ TEST(Launcher, AFileOpensInTheViewerAndEscLeavesToItsList) {
     const Result r = RunKestrel({"--display=none", "--mount=D:" + dir.Str(), c.Keys, c.Path});
     EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << "\n" << r.Err;
     if (c.ExitCode != 0) {
-      EXPECT_NE(r.Err.find("'" + c.Path + "': No such file or directory"), std::string::npos) << r.Err;
+      EXPECT_NE(r.Err.find(launcher::Quoted(c.Path) + ": No such file or directory"), std::string::npos) << r.Err;
       EXPECT_FALSE(std::filesystem::exists(list)) << c.Name;
       continue;
     }
