@@ -60,6 +60,14 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
     EXPECT_EQ(icon.Width, size);
     EXPECT_EQ(icon.Height, size);
   }
+#ifdef KESTREL_HAVE_SDL2
+  // The window comes as a module the program loads when it opens one.
+  bool windowModule = false;
+  for (const auto& e : fs::recursive_directory_iterator(p))
+    windowModule = windowModule || (e.path().filename() == "kestrel-window.so" &&
+                                    e.path().parent_path().filename() == "kestrel");
+  EXPECT_TRUE(windowModule);
+#endif
   std::set<std::string> samples, installed;
   for (const auto& e : fs::directory_iterator(Source / "samples")) samples.insert(e.path().filename().string());
   for (const auto& e : fs::directory_iterator(p / "share/kestrel/samples"))

@@ -261,6 +261,11 @@ TEST_F(WindowFrontEndTest, ShowsTheHeadlessPictureScaledTo43) {
   ExpectWindowShows(headless);
 }
 
+TEST_F(WindowFrontEndTest, DrawsWithoutOpenGlThatTheCpuWouldRasterise) {
+  // Xvfb has no GPU: its OpenGL is Mesa's, drawn by the CPU.
+  EXPECT_EQ(window_->RendererName(), "software");
+}
+
 TEST_F(WindowFrontEndTest, ComposesAgainOnlyWhenTheScreenChanges) {
   const uint64_t first = window_->PicturesComposed();
   for (int i = 0; i < 5; ++i) window_->Present(machine_);
@@ -328,10 +333,8 @@ TEST_F(WindowFrontEndTest, AltEnterAndF11FillTheScreenKeeping43) {
   SDL_Window* native = window_->NativeWindow();
   SDL_Rect screen;
   ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
-  int x0, y0, w0, h0;
-  SDL_GetWindowPosition(native, &x0, &y0);
-  SDL_GetWindowSize(native, &w0, &h0);
-  ASSERT_LT(w0, screen.w);
+  const Rect windowed = window_->Placement();
+  ASSERT_LT(windowed.W, screen.w);
   // Lets the X server and SDL settle, a frame at a time, as the machine would.
   auto settle = [&] {
     for (int i = 0; i < 20; ++i) {
@@ -351,6 +354,8 @@ TEST_F(WindowFrontEndTest, AltEnterAndF11FillTheScreenKeeping43) {
     KeyDown(t.Key, t.Scan, t.Mod);
     settle();
     EXPECT_TRUE(window_->FullScreen()) << SDL_GetKeyName(t.Key);
+    // The X server's window, not only SDL's idea of it, covers the screen.
+    EXPECT_EQ(window_->Placement(), (Rect{screen.x, screen.y, screen.w, screen.h})) << SDL_GetKeyName(t.Key);
     int w, h;
     SDL_GetRendererOutputSize(SDL_GetRenderer(native), &w, &h);
     EXPECT_EQ(w, screen.w);
@@ -361,10 +366,7 @@ TEST_F(WindowFrontEndTest, AltEnterAndF11FillTheScreenKeeping43) {
     KeyDown(t.Key, t.Scan, t.Mod);
     settle();
     EXPECT_FALSE(window_->FullScreen());
-    int x, y;
-    SDL_GetWindowPosition(native, &x, &y);
-    SDL_GetWindowSize(native, &w, &h);
-    EXPECT_EQ((Rect{x, y, w, h}), (Rect{x0, y0, w0, h0})) << SDL_GetKeyName(t.Key);
+    EXPECT_EQ(window_->Placement(), windowed) << SDL_GetKeyName(t.Key);
     ExpectWindowShows(window_->Shown());
   }
   EXPECT_TRUE(TakeKeys().empty());

@@ -57,6 +57,7 @@ class WindowFrontEnd final : public FrontEnd {
   void Present(Machine& machine) override;
   void PollInput(Machine& machine) override;
   void WaitUntil(Machine& machine, int64_t deadlineNs) override;
+  bool Settled() const override { return haveFrame_ || stopped_; }
   void Stop(Machine& machine, const ProgramEnd& end) override;
 
   // For tests and tools: the picture shown now, how many pictures have been
@@ -69,6 +70,10 @@ class WindowFrontEnd final : public FrontEnd {
   // black borders, and back to the window as it was.
   void ToggleFullScreen();
   bool FullScreen() const { return fullScreen_; }
+  // Where the window is on the screen as the display server has it (under X
+  // without a window manager SDL's own idea may differ).
+  Rect Placement() const;
+  std::string RendererName() const;  // SDL's name of the renderer in use
   SDL_Window* NativeWindow() const { return window_; }
 
  private:
