@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/Capture.h"
 #include "host/FrontEnds.h"
 #include "host/Monitor.h"
 #include "platform/KeyScript.h"
@@ -202,6 +203,8 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   config.RealClock = options.RealClock.value_or(!headless);
   config.StopWhenScriptEnds = headless;
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
+  config.PngCapture = pc::CapturePng;
+  config.ScreenCapture = pc::CaptureScreen;
   return config;
 }
 
@@ -266,7 +269,6 @@ int RunKestrel(int argc, char** argv) {
   pc::Machine machine(config);
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
   machine.SetFrontEnd(frontEnd.get());
-  machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });
 
   const int code = machine.Run(KestrelMain);
   machine.SetFrontEnd(nullptr);
