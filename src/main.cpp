@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/Capture.h"
+#include "host/Escape.h"
 #include "host/FrontEnds.h"
 #include "host/Monitor.h"
 #include "platform/KeyScript.h"
@@ -276,11 +277,13 @@ int RunKestrel(int argc, char** argv) {
 
   // The screen the program left stays in the user's shell, as on DOS.
   if (::isatty(STDOUT_FILENO) && !machine.InGraphicsMode()) pc::PrintFinalScreen(machine, STDOUT_FILENO);
+  // The report's lines stay lines; what it quotes is shown, never obeyed.
   const std::string& message = machine.LastEnd().Message;
-  if (!message.empty()) WriteAll(STDERR_FILENO, message + "\n");
+  if (!message.empty()) WriteAll(STDERR_FILENO, pc::EscapeControls(message, true) + "\n");
   // A capture the run never came to would otherwise just be missing.
   if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty())
-    WriteAll(STDERR_FILENO, "key script: the program ended at \"" + unrun + "\", before the script did\n");
+    WriteAll(STDERR_FILENO,
+             pc::EscapeControls("key script: the program ended at \"" + unrun + "\", before the script did") + "\n");
   return code;
 }
 
@@ -290,10 +293,10 @@ int main(int argc, char** argv) {
   try {
     return RunKestrel(argc, argv);
   } catch (const UsageError& e) {
-    WriteAll(STDERR_FILENO, "kestrel: " + e.Message + "\nTry 'kestrel --help' for the options.\n");
+    WriteAll(STDERR_FILENO, "kestrel: " + pc::EscapeControls(e.Message) + "\nTry 'kestrel --help' for the options.\n");
     return UsageExitCode;
   } catch (const std::exception& e) {
-    WriteAll(STDERR_FILENO, std::string("kestrel: ") + e.what() + "\n");
+    WriteAll(STDERR_FILENO, "kestrel: " + pc::EscapeControls(e.what()) + "\n");
     return UsageExitCode;
   }
 }

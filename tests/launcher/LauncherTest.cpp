@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Escape.h"
 #include "support/TempDir.h"
 #include "terminal/PtyRun.h"
 #include "terminal/ScreenModel.h"
@@ -198,6 +199,47 @@ TEST(Launcher, WithoutADisplayTheTerminalIsChosenAndTheFinalScreenStays) {
   EXPECT_GE(std::count(model.NormalText.begin(), model.NormalText.end(), '\n'), 11);
   EXPECT_NE(p.Output().rfind("\x1b[0m\r\n"), std::string::npos);
   EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
+// Outside text in a message is shown, never obeyed: no byte below 20h but
+// the line ends, no DEL, no C1 control reaches the terminal.
+TEST(Launcher, ControlBytesInWhatAMessageQuotesAreShownEscaped) {
+  TempDir dir;
+  const std::string title = "\x1b]0;T\x07";  // would set the terminal's title
+  const std::string shown = "\\e]0;T\\a";
+  struct Case {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::string Shows;
+  };
+  const Case cases[] = {
+      {{"--display=none", dir.Str() + "/x/" + title}, 2, "/x/" + shown + "'"},
+      {{"--display=none", "--mount=D:" + dir.Str() + "/" + title}, 2, shown},
+      {{"--bogus" + title}, 2, "'--bogus" + shown + "'"},
+      {{"--display=none", "--keys=Up" + title}, 2, "Up" + shown},
+      {{"--heap=1\x9b" "2J"}, 2, "'1\\x9b2J'"},            // a lone C1 CSI
+      {{"--heap=1\xc2\x9b" "2J"}, 2, "'1\\xc2\\x9b2J'"},  // the same as UTF-8
+      {{"--heap=\xc3\xa9\n"}, 2, "'\xc3\xa9\\n'"},        // UTF-8 text stays, a line break does not
+      // The run's own report, through the machine: a capture in a directory
+      // that is not there.
+      {{"--display=none", "--keys=screen:" + dir.Str() + "/" + title + "/s.bin Esc", "--mount=D:" + dir.Str(), dir.Str()},
+       1, shown + "/s.bin: cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.Arguments) line += pc::EscapeControls(a) + " ";
+    const Result r = RunKestrel(c.Arguments, dir.Str());
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << line << "\n" << r.Err;
+    std::size_t bad = std::string::npos;
+    for (std::size_t i = 0; i < r.Err.size() && bad == std::string::npos; ++i) {
+      const auto b = uint8_t(r.Err[i]);
+      const bool c1 = b >= 0x80 && b <= 0x9F && (i == 0 || uint8_t(r.Err[i - 1]) != 0xC2);
+      const bool c1Utf8 = b == 0xC2 && i + 1 < r.Err.size() && uint8_t(r.Err[i + 1]) <= 0x9F;
+      if ((b < 0x20 && b != '\n') || b == 0x7F || c1 || c1Utf8) bad = i;
+    }
+    EXPECT_EQ(bad, std::string::npos) << line << ": a control byte in " << pc::EscapeControls(r.Err);
+    EXPECT_NE(r.Err.find(c.Shows), std::string::npos) << line << " said: " << pc::EscapeControls(r.Err);
+  }
 }
 
 }  // namespace
