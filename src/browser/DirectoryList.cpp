@@ -140,7 +140,9 @@ void BuildDirectoryList() {
   ListWindow.Top = head->Next;
   ListWindow.Selected = head->Next;
   ListWindow.Bottom = head->Next;
-  for (int i = 1; i < WindowRows; ++i) {
+  // With every drive gone the list is empty and the window rests on the tail.
+  const bool empty = head->Next->Name == TailName;
+  for (int i = 1; i < WindowRows && !empty; ++i) {
     if (!(ListWindow.Bottom->Next->Name == TailName)) ListWindow.Bottom = ListWindow.Bottom->Next;
   }
 }
