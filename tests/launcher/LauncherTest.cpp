@@ -10,6 +10,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/Escape.h"
@@ -26,9 +27,12 @@ struct Result {
   std::string Out, Err;
 };
 
+using Environment = std::vector<std::pair<const char*, const char*>>;  // name, value or nullptr to unset
+
 // Runs kestrel with no terminal at all (a new session, standard input from
-// /dev/null), no display, and pipes for its output.
-Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "") {
+// /dev/null), no display unless given, and pipes for its output.
+Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
+                  const Environment& environment = {}) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t pid = ::fork();
@@ -44,6 +48,10 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
+    for (const auto& [name, value] : environment) {
+      if (value != nullptr) ::setenv(name, value, 1);
+      else ::unsetenv(name);
+    }
     std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -199,6 +207,23 @@ TEST(Launcher, WithoutADisplayTheTerminalIsChosenAndTheFinalScreenStays) {
   EXPECT_GE(std::count(model.NormalText.begin(), model.NormalText.end(), '\n'), 11);
   EXPECT_NE(p.Output().rfind("\x1b[0m\r\n"), std::string::npos);
   EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
+TEST(Launcher, ADisplayThatDoesNotAnswerIsReportedInKestrelsWordsAlone) {
+#ifndef KESTREL_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  TempDir dir;
+  // No Wayland to be found: none named, or no XDG_RUNTIME_DIR to find it in.
+  for (const char* wayland : {static_cast<const char*>(nullptr), "wayland-0"}) {
+    SCOPED_TRACE(wayland != nullptr ? wayland : "no WAYLAND_DISPLAY");
+    const Result r = RunKestrel({"--display=window", dir.Str()}, dir.Str(),
+                                {{"DISPLAY", ":9876"}, {"WAYLAND_DISPLAY", wayland}, {"XDG_RUNTIME_DIR", nullptr}});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err,
+              "kestrel: --display=window: no display for a window: cannot open display ':9876'\n"
+              "Try 'kestrel --help' for the options.\n");
+  }
 }
 
 // Outside text in a message is shown, never obeyed: no byte below 20h but
