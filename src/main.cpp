@@ -311,8 +311,10 @@ int RunKestrel(int argc, char** argv) {
   // The report's lines stay lines; what it quotes is shown, never obeyed.
   const std::string& message = machine.LastEnd().Message;
   if (!message.empty()) WriteAll(STDERR_FILENO, pc::EscapeControls(message, true) + "\n");
-  // A capture the run never came to would otherwise just be missing.
-  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty())
+  // A capture the run never came to would otherwise just be missing; one
+  // that ended the run has said so already.
+  const bool scriptEndedIt = message.rfind("key script: ", 0) == 0;
+  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty() && !scriptEndedIt)
     WriteAll(STDERR_FILENO,
              pc::EscapeControls("key script: the program ended at \"" + unrun + "\", before the script did") + "\n");
   return code;

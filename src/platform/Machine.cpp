@@ -350,6 +350,15 @@ void Machine::RequestQuit() {
 DisplayState Machine::Display() const { return impl_->Vga.Display(); }
 bool Machine::InGraphicsMode() const { return impl_->Vga.GraphicsShown(); }
 uint8_t* Machine::TextMemory() { return impl_->Vga.MappedText(); }
+const uint8_t* Machine::Dac() const { return impl_->Vga.dac.Data(); }
+const uint8_t* Machine::Plane(int plane) const { return impl_->Vga.memory.Plane(plane); }
+uint8_t Machine::Sequencer(uint8_t index) const { return impl_->Vga.seq.Get(index); }
+uint8_t Machine::Crtc(uint8_t index) const { return impl_->Vga.crtc.Get(index); }
+uint8_t Machine::AttributeRegister(uint8_t index) const { return impl_->Vga.attr.Get(index); }
+uint8_t Machine::GraphicsRegister(uint8_t index) const { return impl_->Vga.gc.Get(index); }
+uint8_t Machine::MiscOutput() const { return impl_->Vga.MiscOutput(); }
+bool Machine::InterruptsEnabled() const { return impl_->Irq.Enabled(); }
+void* Machine::InterruptVector(uint8_t number) const { return reinterpret_cast<void*>(impl_->Irq.Get(number)); }
 
 std::vector<uint8_t> Machine::ShownTextCells() const {
   const DisplayState d = impl_->Vga.Display();
@@ -360,15 +369,6 @@ std::vector<uint8_t> Machine::ShownTextCells() const {
   }
   return {d.TextCells, d.TextCells + d.Columns * d.Rows * 2};
 }
-const uint8_t* Machine::Dac() const { return impl_->Vga.dac.Data(); }
-const uint8_t* Machine::Plane(int plane) const { return impl_->Vga.memory.Plane(plane); }
-uint8_t Machine::Sequencer(uint8_t index) const { return impl_->Vga.seq.Get(index); }
-uint8_t Machine::Crtc(uint8_t index) const { return impl_->Vga.crtc.Get(index); }
-uint8_t Machine::AttributeRegister(uint8_t index) const { return impl_->Vga.attr.Get(index); }
-uint8_t Machine::GraphicsRegister(uint8_t index) const { return impl_->Vga.gc.Get(index); }
-uint8_t Machine::MiscOutput() const { return impl_->Vga.MiscOutput(); }
-bool Machine::InterruptsEnabled() const { return impl_->Irq.Enabled(); }
-void* Machine::InterruptVector(uint8_t number) const { return reinterpret_cast<void*>(impl_->Irq.Get(number)); }
 
 std::size_t Machine::HeapUsed() const { return impl_->Memory.Used(); }
 std::size_t Machine::HeapBudget() const { return impl_->Memory.Budget(); }

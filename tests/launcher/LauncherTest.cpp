@@ -209,6 +209,15 @@ TEST(Launcher, AScriptLongerThanTheRunSaysWhereTheRunEnded) {
   EXPECT_NE(r.Err.find("key script: the program ended at \"wait:60000\""), std::string::npos) << r.Err;
 }
 
+TEST(Launcher, ARefusedCaptureEndsTheRunWith1AndSaysWhyOnce) {
+  TempDir dir;
+  const Result r = RunKestrel({"--display=none", "--keys=screen:" + dir.Str() + " Esc", "--mount=D:" + dir.Str(), dir.Str()});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "key script: screen:" + dir.Str() + ": not written: it is a directory; a capture replaces only a "
+                   "regular file\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+}
+
 TEST(Launcher, RunTimeErrorGivesItsCodeAndMessage) {
   TempDir dir;
   dir.Write("0.ANS", "hello");
