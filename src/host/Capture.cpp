@@ -89,7 +89,7 @@ std::string ReplaceFile(const std::string& path, const std::function<bool(std::F
 
 std::string ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return ReplaceFile(path, [&bytes](std::FILE* file) {
-    return std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   });
 }
 

@@ -252,11 +252,15 @@ TEST(Launcher, ADisplayThatDoesNotAnswerIsReportedInKestrelsWordsAlone) {
   GTEST_SKIP() << "built without SDL2";
 #endif
   TempDir dir;
+  // Under the leak checker: the system's D-Bus library, which SDL loads, keeps
+  // what it allocated to the end.
+  const std::string suppressions =
+      "LSAN_OPTIONS=print_suppressions=0:suppressions=" + dir.Write("lsan.supp", "leak:libdbus-1.so\n").string();
   // No Wayland to be found: none named, or no XDG_RUNTIME_DIR to find it in.
   for (const char* wayland : {"WAYLAND_DISPLAY", "WAYLAND_DISPLAY=wayland-0"}) {
     SCOPED_TRACE(wayland);
-    const Result r =
-        RunKestrel({"--display=window", dir.Str()}, dir.Str(), {"DISPLAY=:9876", wayland, "XDG_RUNTIME_DIR"});
+    const Result r = RunKestrel({"--display=window", dir.Str()}, dir.Str(),
+                                {"DISPLAY=:9876", wayland, "XDG_RUNTIME_DIR", suppressions});
     EXPECT_EQ(r.ExitCode, 2);
     EXPECT_EQ(r.Err,
               "kestrel: --display=window: no display for a window: cannot open display ':9876'\n"
