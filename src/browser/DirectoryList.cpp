@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <set>
 #include <string>
+#include <utility>
 
 #include "browser/Masks.h"
 #include "platform/Platform.h"
