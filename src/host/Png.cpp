@@ -4,18 +4,14 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
+#include "host/Capture.h"
 #include "host/Monitor.h"
 #include "platform/Machine.h"
 
 namespace pc {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // libpng reports errors by longjmp; nothing with a destructor may live
 // between setjmp and the calls that can jump, so the rows are prepared first.
@@ -43,10 +39,12 @@ bool WriteRows(std::FILE* file, int width, int height, png_bytep* rows) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture) {
+bool WritePng(const std::string& path, const Picture& picture, std::string* why) {
   if (picture.Width <= 0 || picture.Height <= 0 ||
-      picture.Pixels.size() != std::size_t(picture.Width) * std::size_t(picture.Height))
+      picture.Pixels.size() != std::size_t(picture.Width) * std::size_t(picture.Height)) {
+    if (why != nullptr) *why = "not written: no picture";
     return false;
+  }
   std::vector<png_byte> bytes(picture.Pixels.size() * 3);
   for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
     const uint32_t p = picture.Pixels[i];
@@ -57,16 +55,13 @@ bool WritePng(const std::string& path, const Picture& picture) {
   std::vector<png_bytep> rows(std::size_t(picture.Height));
   for (int y = 0; y < picture.Height; ++y) rows[y] = bytes.data() + std::size_t(y) * picture.Width * 3;
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  bool ok = WriteRows(file.get(), picture.Width, picture.Height, rows.data());
-  ok = std::fflush(file.get()) == 0 && ok;
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  const std::string failed = ReplaceFile(
+      path, [&](std::FILE* file) { return WriteRows(file, picture.Width, picture.Height, rows.data()); });
+  if (why != nullptr) *why = failed;
+  return failed.empty();
 }
 
-bool CapturePng(Machine& machine, const std::string& path) {
+std::string CapturePng(Machine& machine, const std::string& path) {
   const DisplayState display = machine.Display();
   Picture picture = ComposePicture(display);
   if (display.Graphics && display.DoubleLines) {
@@ -79,7 +74,9 @@ bool CapturePng(Machine& machine, const std::string& path) {
     picture.Height /= 2;
     picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
   }
-  return WritePng(path, picture);
+  std::string why;
+  WritePng(path, picture, &why);
+  return why;
 }
 
 }  // namespace pc
