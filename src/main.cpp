@@ -15,6 +15,8 @@
 #include <system_error>
 #include <vector>
 
+#include "host/Capture.h"
+#include "host/Escape.h"
 #include "host/FrontEnds.h"
 #include "host/Monitor.h"
 #include "launcher/FileStart.h"
@@ -285,6 +287,8 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
+  config.PngCapture = pc::CapturePng;
+  config.ScreenCapture = pc::CaptureScreen;
 
   const launcher::Place place = PlaceOrFail(options.Places.empty() ? std::string(".") : options.Places[0]);
   switch (place.Is) {
@@ -329,7 +333,7 @@ int RenderFiles(const Options& options) {
   if (intoDirectory && !fs::is_directory(out, error)) {
     fs::create_directories(out, error);
     if (error) {
-      WriteAll(STDERR_FILENO, "kestrel: cannot make the directory " + out + ": " + error.message() + "\n");
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: cannot make the directory " + out + ": " + error.message()) + "\n");
       return 1;
     }
   }
@@ -338,12 +342,12 @@ int RenderFiles(const Options& options) {
   for (const launcher::RenderJob& job : jobs) {
     const launcher::RenderResult result = launcher::RenderToPng(job);
     if (!result.FontProblem.empty() && !fontsTold) {
-      WriteAll(STDERR_FILENO, "kestrel: the VGA fonts could not be read (" + result.FontProblem +
-                                  "); drawing with Kestrel's own\n");
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: the VGA fonts could not be read (" + result.FontProblem +
+                                                 "); drawing with Kestrel's own") + "\n");
       fontsTold = true;
     }
     if (result.ExitCode == 0) continue;
-    WriteAll(STDERR_FILENO, "kestrel: " + job.File.Path() + ": " + result.Message + "\n");
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + job.File.Path() + ": " + result.Message, true) + "\n");
     if (code == 0) code = result.ExitCode;
   }
   return code;
@@ -402,10 +406,10 @@ int RunKestrel(int argc, char** argv) {
   // The machine checks the drives and the start directory as it is built.
   pc::Machine machine(config);
   if (const std::string& problem = machine.Fonts().Problem; !problem.empty())
-    WriteAll(STDERR_FILENO, "kestrel: the VGA fonts could not be read (" + problem + "); showing Kestrel's own\n");
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: the VGA fonts could not be read (" + problem +
+                                               "); showing Kestrel's own") + "\n");
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
   machine.SetFrontEnd(frontEnd.get());
-  machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });
 
   const int code = machine.Run(KestrelMain);
   machine.SetFrontEnd(nullptr);
@@ -413,11 +417,15 @@ int RunKestrel(int argc, char** argv) {
 
   // The screen the program left stays in the user's shell, as on DOS.
   if (::isatty(STDOUT_FILENO) && !machine.InGraphicsMode()) pc::PrintFinalScreen(machine, STDOUT_FILENO);
+  // The report's lines stay lines; what it quotes is shown, never obeyed.
   const std::string& message = machine.LastEnd().Message;
-  if (!message.empty()) WriteAll(STDERR_FILENO, message + "\n");
-  // A capture the run never came to would otherwise just be missing.
-  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty())
-    WriteAll(STDERR_FILENO, "key script: the program ended at \"" + unrun + "\", before the script did\n");
+  if (!message.empty()) WriteAll(STDERR_FILENO, pc::EscapeControls(message, true) + "\n");
+  // A capture the run never came to would otherwise just be missing; one
+  // that ended the run has said so already.
+  const bool scriptEndedIt = message.rfind("key script: ", 0) == 0;
+  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty() && !scriptEndedIt)
+    WriteAll(STDERR_FILENO,
+             pc::EscapeControls("key script: the program ended at \"" + unrun + "\", before the script did") + "\n");
   return code;
 }
 
@@ -427,10 +435,10 @@ int main(int argc, char** argv) {
   try {
     return RunKestrel(argc, argv);
   } catch (const UsageError& e) {
-    WriteAll(STDERR_FILENO, "kestrel: " + e.Message + "\nTry 'kestrel --help' for the options.\n");
+    WriteAll(STDERR_FILENO, "kestrel: " + pc::EscapeControls(e.Message) + "\nTry 'kestrel --help' for the options.\n");
     return UsageExitCode;
   } catch (const std::exception& e) {
-    WriteAll(STDERR_FILENO, std::string("kestrel: ") + e.what() + "\n");
+    WriteAll(STDERR_FILENO, "kestrel: " + pc::EscapeControls(e.what()) + "\n");
     return UsageExitCode;
   }
 }

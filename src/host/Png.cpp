@@ -1,26 +1,18 @@
 // PNG captures of the monitor, and tall pictures band by band, through libpng.
-#include <fcntl.h>
 #include <png.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
-#include <string>
 #include <vector>
 
+#include "host/Capture.h"
 #include "host/Monitor.h"
 #include "host/PngStream.h"
 #include "platform/Machine.h"
 
 namespace pc {
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 // libpng reports errors by longjmp; nothing with a destructor may live
 // between setjmp and the calls that can jump, so the rows are prepared first.
@@ -48,10 +40,12 @@ bool WriteRows(std::FILE* file, int width, int height, png_bytep* rows) {
 
 }  // namespace
 
-bool WritePng(const std::string& path, const Picture& picture) {
+bool WritePng(const std::string& path, const Picture& picture, std::string* why) {
   if (picture.Width <= 0 || picture.Height <= 0 ||
-      picture.Pixels.size() != std::size_t(picture.Width) * std::size_t(picture.Height))
+      picture.Pixels.size() != std::size_t(picture.Width) * std::size_t(picture.Height)) {
+    if (why != nullptr) *why = "not written: no picture";
     return false;
+  }
   std::vector<png_byte> bytes(picture.Pixels.size() * 3);
   for (std::size_t i = 0; i < picture.Pixels.size(); ++i) {
     const uint32_t p = picture.Pixels[i];
@@ -62,16 +56,13 @@ bool WritePng(const std::string& path, const Picture& picture) {
   std::vector<png_bytep> rows(std::size_t(picture.Height));
   for (int y = 0; y < picture.Height; ++y) rows[y] = bytes.data() + std::size_t(y) * picture.Width * 3;
 
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "wb"));
-  if (!file) return false;
-  bool ok = WriteRows(file.get(), picture.Width, picture.Height, rows.data());
-  ok = std::fflush(file.get()) == 0 && ok;
-  ok = std::fclose(file.release()) == 0 && ok;
-  if (!ok) std::remove(path.c_str());
-  return ok;
+  const std::string failed = ReplaceFile(
+      path, [&](std::FILE* file) { return WriteRows(file, picture.Width, picture.Height, rows.data()); });
+  if (why != nullptr) *why = failed;
+  return failed.empty();
 }
 
-bool CapturePng(Machine& machine, const std::string& path) {
+std::string CapturePng(Machine& machine, const std::string& path) {
   const DisplayState display = machine.Display();
   Picture picture = ComposePicture(display);
   if (display.Graphics && display.DoubleLines) {
@@ -84,7 +75,9 @@ bool CapturePng(Machine& machine, const std::string& path) {
     picture.Height /= 2;
     picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
   }
-  return WritePng(path, picture);
+  std::string why;
+  WritePng(path, picture, &why);
+  return why;
 }
 
 }  // namespace pc
@@ -138,34 +131,13 @@ void PngStream::Abandon() {
     png_destroy_write_struct(&png, &info);
     png_ = info_ = nullptr;
   }
-  if (file_ != nullptr) {
-    std::fclose(file_);
-    file_ = nullptr;
-    std::remove(partial_.c_str());
-  }
+  file_ = nullptr;
 }
 
-bool PngStream::Create(const std::string& path) {
+bool PngStream::Begin(std::FILE* file, int width, int height, const std::vector<uint32_t>& palette) {
   Abandon();
-  path_ = path;
-  partial_ = path + ".part-" + std::to_string(::getpid());
-  failed_ = false;
-  // A new file of our own: nothing that is there already is followed or reused.
-  const int fd = ::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  file_ = ::fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    const int error = errno;
-    ::close(fd);
-    std::remove(partial_.c_str());
-    errno = error;
-  }
-  return file_ != nullptr;
-}
-
-bool PngStream::Begin(int width, int height, const std::vector<uint32_t>& palette) {
-  if (file_ == nullptr || png_ != nullptr || width <= 0 || height <= 0 || palette.empty() || palette.size() > 16)
-    return false;
+  if (file == nullptr || width <= 0 || height <= 0 || palette.empty() || palette.size() > 16) return false;
+  file_ = file;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   png_ = png;
@@ -197,22 +169,9 @@ bool PngStream::Write(const uint8_t* lines, int count) {
 }
 
 bool PngStream::Finish() {
-  if (failed_ || png_ == nullptr || written_ != height_ || !PngEnd(static_cast<png_structp>(png_))) {
-    Abandon();
-    return false;
-  }
-  png_structp png = static_cast<png_structp>(png_);
-  png_infop info = static_cast<png_infop>(info_);
-  png_destroy_write_struct(&png, &info);
-  png_ = info_ = nullptr;
-  const bool ok = std::fflush(file_) == 0 && !std::ferror(file_);
-  const bool closed = std::fclose(file_) == 0;
-  file_ = nullptr;
-  if (ok && closed && std::rename(partial_.c_str(), path_.c_str()) == 0) return true;
-  const int error = errno;
-  std::remove(partial_.c_str());
-  errno = error;
-  return false;
+  const bool ok = !failed_ && png_ != nullptr && written_ == height_ && PngEnd(static_cast<png_structp>(png_));
+  Abandon();
+  return ok;
 }
 
 }  // namespace pc

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <string>
 #include <vector>
 
 namespace pc {
@@ -12,26 +11,23 @@ namespace pc {
 class PngStream {
  public:
   PngStream() = default;
-  ~PngStream();  // a file not finished is removed
+  ~PngStream();
   PngStream(const PngStream&) = delete;
   PngStream& operator=(const PngStream&) = delete;
 
-  // Begins the file. It is written beside path under a name of its own and
-  // takes path's place only when finished, so a picture that fails leaves
-  // what was there. False, with errno kept, when it cannot be created.
-  bool Create(const std::string& path);
-  // The size, and the colours (0xRRGGBB, at most 16) the dots are numbers of.
-  bool Begin(int width, int height, const std::vector<uint32_t>& palette);
+  // Starts the PNG in an open file: the size, and the colours (0xRRGGBB, at
+  // most 16) the dots are numbers of.
+  bool Begin(std::FILE* file, int width, int height, const std::vector<uint32_t>& palette);
   // The next lines, top to bottom: (width + 1) / 2 bytes a line, two dots a
   // byte, the left one in the high four bits.
   bool Write(const uint8_t* lines, int count);
-  // Ends the file once every line is written; false if anything failed.
+  // Ends the PNG once every line is written; false if anything failed. The
+  // file stays open: it is the caller's.
   bool Finish();
 
  private:
   void Abandon();
 
-  std::string path_, partial_;
   std::FILE* file_ = nullptr;
   void* png_ = nullptr;   // png_structp
   void* info_ = nullptr;  // png_infop

@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "host/Capture.h"
 #include "host/Monitor.h"
 #include "host/PngStream.h"
 #include "platform/Machine.h"
@@ -26,10 +27,12 @@ constexpr uint8_t TwentyFiveRows = 8, FiftyRows = 9;  // the viewer's mode indic
 const RenderJob* Job = nullptr;
 std::string DosName;
 pc::PngStream* Output = nullptr;
+std::FILE* OutputFile = nullptr;
 int RowsDrawn = 0;
 
+// Ends the run; the file it was writing is thrown away.
 [[noreturn]] void CannotWrite() {
-  throw pc::ProgramEnd{1, "cannot write " + Job->Output + ": " + std::strerror(errno ? errno : EIO)};
+  throw pc::ProgramEnd{1, Job->Output + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO)};
 }
 
 // The sixteen colours, and a DAC in which each colour's entry holds its own
@@ -60,7 +63,7 @@ void RenderProgram() {
   const std::vector<uint32_t> colours = NumberColours(d, numbered);
   d.Dac = numbered.data();
   const int width = 80 * d.CharWidth;
-  if (!Output->Begin(width, rows * d.CharHeight, colours)) CannotWrite();
+  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours)) CannotWrite();
 
   std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
   std::vector<uint8_t> lines;
@@ -111,23 +114,27 @@ RenderResult RenderToPng(const RenderJob& job) {
     result.Message = "the picture would be written over the file itself";
     return result;
   }
+  // The picture goes to a file of its own beside the output, which takes the
+  // output's place once it is whole: a failure leaves what was there.
   pc::PngStream output;
-  if (!output.Create(job.Output)) {
-    result.ExitCode = 1;
-    result.Message = "cannot write " + job.Output + ": " + std::strerror(errno);
-    return result;
-  }
   Job = &job;
   DosName = dosPath.substr(dosPath.rfind('\\') + 1);
   Output = &output;
   RowsDrawn = 0;
-  result.ExitCode = machine.Run(RenderProgram);
-  result.Message = machine.LastEnd().Message;
+  bool ran = false;
+  const std::string unwritten = pc::ReplaceFile(job.Output, [&](std::FILE* file) {
+    OutputFile = file;
+    ran = true;
+    result.ExitCode = machine.Run(RenderProgram);
+    result.Message = machine.LastEnd().Message;
+    return result.ExitCode == 0 && output.Finish();
+  });
   Output = nullptr;
+  OutputFile = nullptr;
   Job = nullptr;
-  if (result.ExitCode == 0 && !output.Finish()) {
+  if (!unwritten.empty() && (!ran || result.ExitCode == 0)) {
     result.ExitCode = 1;
-    result.Message = "cannot write " + job.Output + ": " + std::strerror(errno ? errno : EIO);
+    result.Message = job.Output + ": " + unwritten;
   }
   result.Rows = RowsDrawn;
   return result;

@@ -63,6 +63,10 @@ struct MachineConfig {
   // The host's time for the real clock; null for the system's monotonic
   // clock. Not owned.
   HostClock* Host = nullptr;
+  // What png:PATH and screen:PATH in a key script do: host code (the monitor,
+  // the capture files) that writes the file and gives "" or why it did not.
+  // Without one, such a token ends the run with exit code 1.
+  std::function<std::string(Machine&, const std::string& path)> PngCapture, ScreenCapture;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -109,8 +113,6 @@ class Machine {
 
   void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = headless
   void SetProbe(Probe* probe);           // not owned
-  // What png:PATH in a key script does (the host's monitor); false on failure.
-  void SetPngCapture(std::function<bool(Machine&, const std::string& path)> capture);
 
   // Boots (DOS prompt screen, cursor on the next row, 80x25 text), runs the
   // program with this machine current, returns its exit code. A run-time
@@ -140,6 +142,9 @@ class Machine {
   DisplayState Display() const;
   bool InGraphicsMode() const;
   uint8_t* TextMemory();  // 32 KiB at B800h (B000h in mode 7)
+  // What screen: writes: the (character, attribute) cells of the rows shown;
+  // in a graphics mode the BIOS rows of B800h.
+  std::vector<uint8_t> ShownTextCells() const;
   const uint8_t* Dac() const;  // 768 bytes
   const uint8_t* Plane(int plane) const;  // 65536 bytes
   uint8_t Sequencer(uint8_t index) const;

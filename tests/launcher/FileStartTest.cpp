@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Capture.h"
 #include "launcher/FileStart.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"
@@ -46,6 +47,7 @@ Opened Open(const TempDir& dir, const std::string& relative, const std::string& 
   config.Mounts = {{'D', dir.Str()}};
   config.HostPath = hostPath;
   config.HostPathSet = true;
+  config.ScreenCapture = pc::CaptureScreen;
   const fs::path viewer = dir.Path() / "viewer.bin", list = dir.Path() / "list.bin";
   config.Keys = "wait:500 screen:" + viewer.string() + " Esc wait:2000 screen:" + list.string() + " Esc";
   std::string why;

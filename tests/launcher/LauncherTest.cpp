@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Escape.h"
 #include "launcher/Places.h"
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
@@ -30,7 +31,7 @@ struct Result {
 
 // Runs kestrel with no terminal at all (a new session, standard input from
 // /dev/null), no display, and pipes for its output; environment holds
-// NAME=VALUE settings of its own.
+// NAME=VALUE settings of its own, and NAME alone to unset one.
 Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
                   const std::vector<std::string>& environment = {}) {
   int out[2], err[2];
@@ -50,7 +51,8 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
     ::unsetenv("SDL_VIDEODRIVER");
     for (const std::string& setting : environment) {
       const std::size_t eq = setting.find('=');
-      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+      if (eq == std::string::npos) ::unsetenv(setting.c_str());
+      else ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -207,7 +209,7 @@ TEST(Launcher, RenderWritesOnePictureForEachFile) {
 
   r = RunKestrel({"--render=" + dir.Str() + "/a.ans/x.png", dir.Str() + "/a.ans"});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Err.find("cannot write " + dir.Str() + "/a.ans/x.png: Not a directory"), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find(dir.Str() + "/a.ans/x.png: cannot write: Not a directory"), std::string::npos) << r.Err;
 }
 
 TEST(Launcher, HelpAndVersion) {
@@ -287,6 +289,15 @@ TEST(Launcher, AScriptLongerThanTheRunSaysWhereTheRunEnded) {
   EXPECT_NE(r.Err.find("key script: the program ended at \"wait:60000\""), std::string::npos) << r.Err;
 }
 
+TEST(Launcher, ARefusedCaptureEndsTheRunWith1AndSaysWhyOnce) {
+  TempDir dir;
+  const Result r = RunKestrel({"--display=none", "--keys=screen:" + dir.Str() + " Esc", "--mount=D:" + dir.Str(), dir.Str()});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "key script: screen:" + dir.Str() + ": not written: it is a directory; a capture replaces only a "
+                   "regular file\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+}
+
 TEST(Launcher, RunTimeErrorGivesItsCodeAndMessage) {
   TempDir dir;
   dir.Write("0.ANS", "hello");
@@ -336,6 +347,68 @@ TEST(Launcher, AFileOpensInATerminalToo) {
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
+TEST(Launcher, ADisplayThatDoesNotAnswerIsReportedInKestrelsWordsAlone) {
+#ifndef KESTREL_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  TempDir dir;
+  // Under the leak checker: the system's D-Bus library, which SDL loads, keeps
+  // what it allocated to the end.
+  const std::string suppressions =
+      "LSAN_OPTIONS=print_suppressions=0:suppressions=" + dir.Write("lsan.supp", "leak:libdbus-1.so\n").string();
+  // No Wayland to be found: none named, or no XDG_RUNTIME_DIR to find it in.
+  for (const char* wayland : {"WAYLAND_DISPLAY", "WAYLAND_DISPLAY=wayland-0"}) {
+    SCOPED_TRACE(wayland);
+    const Result r = RunKestrel({"--display=window", dir.Str()}, dir.Str(),
+                                {"DISPLAY=:9876", wayland, "XDG_RUNTIME_DIR", suppressions});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err,
+              "kestrel: --display=window: no display for a window: cannot open display ':9876'\n"
+              "Try 'kestrel --help' for the options.\n");
+  }
+}
+
+// Outside text in a message is shown, never obeyed: no byte below 20h but
+// the line ends, no DEL, no C1 control reaches the terminal.
+TEST(Launcher, ControlBytesInWhatAMessageQuotesAreShownEscaped) {
+  TempDir dir;
+  const std::string title = "\x1b]0;T\x07";  // would set the terminal's title
+  const std::string shown = "\\e]0;T\\a";
+  struct Case {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::string Shows;
+  };
+  const Case cases[] = {
+      {{"--display=none", dir.Str() + "/x/" + title}, 2, "/x/" + shown + "'"},
+      {{"--display=none", "--mount=D:" + dir.Str() + "/" + title}, 2, shown},
+      {{"--bogus" + title}, 2, "'--bogus" + shown + "'"},
+      {{"--display=none", "--keys=Up" + title}, 2, "Up" + shown},
+      {{"--heap=1\x9b" "2J"}, 2, "'1\\x9b2J'"},            // a lone C1 CSI
+      {{"--heap=1\xc2\x9b" "2J"}, 2, "'1\\xc2\\x9b2J'"},  // the same as UTF-8
+      {{"--heap=\xc3\xa9\n"}, 2, "'\xc3\xa9\\n'"},        // UTF-8 text stays, a line break does not
+      // The run's own report, through the machine: a capture in a directory
+      // that is not there.
+      {{"--display=none", "--keys=screen:" + dir.Str() + "/" + title + "/s.bin Esc", "--mount=D:" + dir.Str(), dir.Str()},
+       1, shown + "/s.bin: cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.Arguments) line += pc::EscapeControls(a) + " ";
+    const Result r = RunKestrel(c.Arguments, dir.Str());
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << line << "\n" << r.Err;
+    std::size_t bad = std::string::npos;
+    for (std::size_t i = 0; i < r.Err.size() && bad == std::string::npos; ++i) {
+      const auto b = uint8_t(r.Err[i]);
+      const bool c1 = b >= 0x80 && b <= 0x9F && (i == 0 || uint8_t(r.Err[i - 1]) != 0xC2);
+      const bool c1Utf8 = b == 0xC2 && i + 1 < r.Err.size() && uint8_t(r.Err[i + 1]) <= 0x9F;
+      if ((b < 0x20 && b != '\n') || b == 0x7F || c1 || c1Utf8) bad = i;
+    }
+    EXPECT_EQ(bad, std::string::npos) << line << ": a control byte in " << pc::EscapeControls(r.Err);
+    EXPECT_NE(r.Err.find(c.Shows), std::string::npos) << line << " said: " << pc::EscapeControls(r.Err);
+  }
 }
 
 }  // namespace

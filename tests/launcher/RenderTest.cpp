@@ -59,8 +59,8 @@ std::vector<pc::Picture> ViewerScreens(const TempDir& dir, const std::string& be
   config.StartDirectory = dir.Str();
   config.HostPathSet = true;
   config.Keys = script;
+  config.PngCapture = pc::CapturePng;
   pc::Machine machine(config);
-  machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });
   EXPECT_EQ(machine.Run(KestrelMain), 0) << machine.LastEnd().Message;
   std::vector<pc::Picture> screens(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)
@@ -211,7 +211,7 @@ TEST(Render, AFailureLeavesWhatWasThere) {
   job.Output = (dir.Path() / "plain" / "x.png").string();
   launcher::RenderResult r = launcher::RenderToPng(job);
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_NE(r.Message.find("cannot write " + job.Output + ": Not a directory"), std::string::npos) << r.Message;
+  EXPECT_EQ(r.Message, job.Output + ": cannot write: Not a directory");
 
   // Too small a heap for the viewer's buffer: its run-time error, and the
   // picture that was there is still there.

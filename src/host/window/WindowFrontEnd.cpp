@@ -127,16 +127,23 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
   // The launcher decides what signals do; SDL must not turn them into quits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Wayland is there only when named, by a path or in XDG_RUNTIME_DIR; else
+  // SDL's probe of it would print a complaint of its own on stderr.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandThere = wayland != nullptr && (wayland[0] == '/' || std::getenv("XDG_RUNTIME_DIR") != nullptr);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandThere ? nullptr : "x11");
+  const char* display = std::getenv("DISPLAY");
+  const std::string noDisplay = display != nullptr
+                                    ? std::string("no display for a window: cannot open display '") + display + "'"
+                                    : std::string("no display for a window: none answers");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    whyNot = std::string("no display for a window: ") + SDL_GetError();
+    whyNot = display != nullptr ? noDisplay : std::string("no display for a window: ") + SDL_GetError();
     return nullptr;
   }
   // When no real display answers, SDL falls back to a driver that draws
   // nowhere: the program would run on with no one able to see it or leave it.
   if (!UsableDriver(SDL_GetCurrentVideoDriver())) {
-    const char* display = std::getenv("DISPLAY");
-    whyNot = display != nullptr ? std::string("no display for a window: cannot open display '") + display + "'"
-                                : std::string("no display for a window: none answers");
+    whyNot = noDisplay;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
