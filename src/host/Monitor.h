@@ -15,6 +15,10 @@ Picture ComposePicture(const DisplayState& display);
 // The same into a picture whose pixel buffer is reused from frame to frame.
 void ComposePicture(const DisplayState& display, Picture& picture);
 
+// The sixteen colours of a text mode as 0xRRGGBB: the attribute palette
+// through the DAC.
+void AttributeColours(const DisplayState& display, uint32_t colours[16]);
+
 // A fingerprint of everything the picture is made of (cells, font, colours,
 // cursor and blink phase, or the shown bytes of the planes): when it is
 // unchanged the picture is too, so a front end can skip the frame.

@@ -474,6 +474,7 @@ std::vector<uint8_t> Machine::ShownTextCells() const {
 std::size_t Machine::HeapUsed() const { return impl_->Memory.Used(); }
 std::size_t Machine::HeapBudget() const { return impl_->Memory.Budget(); }
 std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_->Dos.HostPathOf(dosPath); }
+std::string Machine::DosPathOf(const std::string& hostPath) const { return impl_->Dos.DosPathOfHost(hostPath); }
 std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
 
 const MachineConfig& Machine::Config() const { return impl_->Config; }

@@ -24,6 +24,13 @@ struct ProgramEnd {
   std::string Message;  // empty for a normal end; else "Runtime error N" and what failed
 };
 
+// A file that exists only inside the machine: nothing of it is on the host.
+struct MemoryFile {
+  std::string Directory;  // canonical host directory it shows in
+  std::string Name;       // its DOS name there ("KESTREL.MSK")
+  std::string Bytes;
+};
+
 struct MachineConfig {
   // Drive letter to host directory. C: is "/" unless given here.
   std::vector<std::pair<char, std::string>> Mounts;
@@ -45,6 +52,10 @@ struct MachineConfig {
   // Machine time after which a run ends with exit code 124 (0: never); a
   // guard for tests against a program that idles forever.
   int64_t TimeLimitMs = 0;
+  // Found by name (file search, open) in front of a host file of the same
+  // name, but never listed; each is opened once per boot, after which the
+  // host's file, if any, shows through again.
+  std::vector<MemoryFile> MemoryFiles;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;
@@ -149,6 +160,9 @@ class Machine {
   std::size_t HeapBudget() const;
   // Host path of a DOS path ("C:\ART\X.ANS"), empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
+  // DOS path of a host file or directory ("C:\ART\X.ANS"), empty when DOS
+  // cannot reach it.
+  std::string DosPathOf(const std::string& hostPath) const;
   std::string CurrentDosDirectory() const;
 
   const MachineConfig& Config() const;
