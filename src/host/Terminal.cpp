@@ -333,6 +333,8 @@ class TerminalFrontEnd final : public FrontEnd {
   void Present(Machine& machine) override {
     HandleSignals();
     if (!started_ || gone_) return;
+    // A frame dropped here is owed until one is drawn or found unchanged.
+    owed_ = true;
     // The last frame is still on its way: drop this one.
     if (!Flush()) return;
     const int64_t now = Clock::HostMonotonic();
@@ -340,6 +342,7 @@ class TerminalFrontEnd final : public FrontEnd {
     const double hz = d.RefreshHz >= 1 ? d.RefreshHz : 70.0;
     // Never faster than the monitor in host time, whatever the machine clock.
     if (!redraw_ && now - lastFrame_ < int64_t(0.5e9 / hz)) return;
+    owed_ = false;
     const bool asText = TextFits(d, columns_, rows_);
     const bool cursorOn = asText && CursorShapeOn(machine, d);
     const DisplayState relevant = Relevant(d, asText);
@@ -368,13 +371,18 @@ class TerminalFrontEnd final : public FrontEnd {
     Expire(machine);
   }
 
+  bool Settled() const override { return !started_ || gone_ || (!owed_ && !redraw_); }
+
   void WaitUntil(Machine& machine, int64_t deadline) override {
+    const bool settled = Settled();
     for (;;) {
       HandleSignals();
       if (!started_) {
         SleepUntil(deadline);
         return;
       }
+      // A resize or a return from Ctrl-Z needs a frame drawn soon.
+      if (settled && !Settled()) return;
       if (Expire(machine)) return;
       const int64_t now = Clock::HostMonotonic();
       if (now >= deadline) return;
@@ -534,6 +542,7 @@ class TerminalFrontEnd final : public FrontEnd {
   bool started_ = false;
   bool gone_ = false;
   bool redraw_ = true;
+  bool owed_ = false;
   bool quitAsked_ = false;
   int columns_ = 80, rows_ = 24;
   double cellAspect_ = 0.5;

@@ -121,6 +121,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
   } else if (const char* path = std::getenv("PATH")) {
     hostPath_ = path;
   }
+  memoryFiles_ = config.MemoryFiles;
   Reset();
 }
 
@@ -136,6 +137,7 @@ void DosDevice::Reset() {
   current_ = startDrive_;
   drives_[std::size_t(startDrive_)].Current = startDir_;
   drives_[std::size_t(startDrive_)].CurrentDos = startDos_;
+  memoryOpened_.assign(memoryFiles_.size(), false);
 }
 
 void DosDevice::Mount(char letter, std::unique_ptr<DosTree> tree) {
@@ -501,6 +503,28 @@ std::string DosDevice::HostPathOf(const std::string& dosPath) const {
   return HostDir(path.Drive, at);
 }
 
+std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
+  // The directory as it really is; the last part as named, since a link is
+  // an entry of its own directory.
+  const std::filesystem::path path = std::filesystem::path(hostPath).lexically_normal();
+  std::string name = path.filename().string();
+  std::string real = CanonicalPath(name.empty() ? path.string() : path.parent_path().string());
+  if (name == "." || name == "..") {
+    real = CanonicalPath(path.string());
+    name.clear();
+  }
+  const int drive = real.empty() ? -1 : DriveHolding(real);
+  if (drive < 0) return {};
+  const TreePath at = SplitHost(std::string_view(real).substr(drives_[std::size_t(drive)].Root.size()));
+  std::string dos;
+  if (!DosPathOf(drive, at, dos)) return {};
+  if (name.empty()) return dos;
+  Entry entry;
+  if (NameIn(drive, at, name, entry) != DosOk) return {};
+  if (dos.back() != '\\') dos += '\\';
+  return dos + entry.Dos;
+}
+
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
   for (char c : name) upper += DosUpper(c);
@@ -525,15 +549,29 @@ std::string DosDevice::GetEnv(std::string_view name) const {
 std::string DosDevice::FileSearch(std::string_view name, std::string_view directories) const {
   TreePath file;
   int drive = 0;
-  if (ResolveFile(name, file, drive) == DosOk) return std::string(name);
+  if (InMemory(name) >= 0 || ResolveFile(name, file, drive) == DosOk) return std::string(name);
   for (const std::string_view dir : Split(directories, ';')) {
     if (dir.empty()) continue;
     std::string candidate(dir);
     if (candidate.back() != ':' && candidate.back() != '\\') candidate += '\\';
     candidate += name;
-    if (ResolveFile(candidate, file, drive) == DosOk) return candidate;
+    if (InMemory(candidate) >= 0 || ResolveFile(candidate, file, drive) == DosOk) return candidate;
   }
   return {};
+}
+
+int DosDevice::InMemory(std::string_view name) const {
+  if (memoryFiles_.empty()) return -1;
+  const auto [dirText, last] = SplitLast(name);
+  Path path;
+  TreePath at;
+  if (Locate(dirText, path, at) != DosOk || drives_[std::size_t(path.Drive)].Root.empty()) return -1;
+  const std::string want = NormalDosName(last);
+  const std::string dir = HostDir(path.Drive, at);
+  for (std::size_t i = 0; i < memoryFiles_.size(); ++i) {
+    if (!memoryOpened_[i] && memoryFiles_[i].Name == want && memoryFiles_[i].Directory == dir) return int(i);
+  }
+  return -1;
 }
 
 uint8_t DosDevice::ResolveFile(std::string_view name, TreePath& file, int& drive) const {

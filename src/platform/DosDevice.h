@@ -65,6 +65,8 @@ class DosDevice {
 
   // Host path of an existing DOS file or directory; empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
+  // DOS path of a host file or directory; empty when DOS cannot reach it.
+  std::string DosPathOfHost(const std::string& hostPath) const;
   // Current directory of the current drive, "C:\ART"; empty when not ready.
   std::string CurrentDirectory() const;
 
@@ -156,6 +158,8 @@ class DosDevice {
   uint8_t ResolveFile(std::string_view name, TreePath& file, int& drive) const;
   std::string HostDir(int drive, const TreePath& at) const;
   uint8_t Open(std::string_view name, FileHandle& file);
+  // The memory file this name reaches, unless it was opened already; -1 for none.
+  int InMemory(std::string_view name) const;
   File* FileOf(FileHandle file);
   const File* FileOf(FileHandle file) const;
   uint8_t Peek(File& file, int& c);
@@ -175,6 +179,8 @@ class DosDevice {
   std::map<uint32_t, Search> searches_;
   uint32_t nextSearch_ = 1;
   std::map<FileHandle, File> files_;
+  std::vector<MemoryFile> memoryFiles_;
+  std::vector<bool> memoryOpened_;
 };
 
 }  // namespace pc

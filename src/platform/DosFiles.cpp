@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "platform/DosDevice.h"
 
@@ -17,6 +18,27 @@ constexpr std::size_t TextBufferBytes = 16384;
 constexpr int EndOfFile = 0x1A;
 constexpr int NoByte = -1;
 
+// A memory file, read as any other.
+class BytesSource : public DosFileSource {
+ public:
+  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  long Read(char* into, std::size_t count) override {
+    const std::size_t n = std::min(count, bytes_.size() - pos_);
+    std::memcpy(into, bytes_.data() + pos_, n);
+    pos_ += n;
+    return long(n);
+  }
+  bool Size(uint64_t& size) const override {
+    size = bytes_.size();
+    return true;
+  }
+  bool Close() override { return true; }
+
+ private:
+  std::string bytes_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
 
 uint8_t DosDevice::OpenText(std::string_view name, FileHandle& file) { return Open(name, file); }
@@ -24,14 +46,22 @@ uint8_t DosDevice::OpenFile(std::string_view name, FileHandle& file) { return Op
 
 uint8_t DosDevice::Open(std::string_view name, FileHandle& file) {
   file = 0;
+  const int memory = InMemory(name);
   TreePath path;
   int drive = 0;
-  if (const uint8_t error = ResolveFile(name, path, drive)) return error;
+  if (memory < 0) {
+    if (const uint8_t error = ResolveFile(name, path, drive)) return error;
+  }
   FileHandle handle = FirstHandle;
   while (files_.count(handle) != 0 && handle <= LastHandle) ++handle;
   if (handle > LastHandle) return DosTooManyOpenFiles;
   std::unique_ptr<DosFileSource> source;
-  if (const uint8_t error = drives_[std::size_t(drive)].Tree->Open(path, source)) return error;
+  if (memory >= 0) {
+    source = std::make_unique<BytesSource>(memoryFiles_[std::size_t(memory)].Bytes);
+    memoryOpened_[std::size_t(memory)] = true;
+  } else if (const uint8_t error = drives_[std::size_t(drive)].Tree->Open(path, source)) {
+    return error;
+  }
   File& opened = files_[handle];
   opened.Source = std::move(source);
   opened.Name = Describe(name);
