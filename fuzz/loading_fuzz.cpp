@@ -13,13 +13,6 @@
 #include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
 
-// The stream is compiled into this target so that libFuzzer's coverage sees
-// it; the program library's copies are then never linked in.
-#include "stream/ByteSource.cpp"
-#include "stream/Interpreter.cpp"
-#include "stream/LoadingLoop.cpp"
-#include "stream/StreamReader.cpp"
-
 namespace {
 
 struct Drive {

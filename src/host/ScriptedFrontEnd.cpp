@@ -1,7 +1,6 @@
 #include "host/ScriptedFrontEnd.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <utility>
 
@@ -123,35 +122,19 @@ void ScriptedFrontEnd::Step(Machine& machine) {
         script_.WaitStarted(machine.Now() + token.WaitMs * Millisecond);
         continue;
       case KeyToken::Png:
-        CapturePicture(machine, token.Path);
-        script_.Complete();
-        continue;
       case KeyToken::Screen:
-        CaptureScreen(machine, token.Path);
+        Capture(machine, token);
         script_.Complete();
         continue;
     }
   }
 }
 
-void ScriptedFrontEnd::CaptureScreen(Machine& machine, const std::string& path) {
-  const DisplayState d = machine.Display();
-  const uint8_t* cells = d.TextCells;
-  int bytes = d.Columns * d.Rows * 2;
-  if (d.Graphics) {
-    // No text on the monitor: the text memory as the BIOS last laid it out.
-    cells = machine.TextMemory();
-    bytes = 80 * machine.BiosTextRows() * 2;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(cells, 1, size_t(bytes), f) == size_t(bytes);
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) throw ProgramEnd{1, "key script: cannot write " + path};
-}
-
-void ScriptedFrontEnd::CapturePicture(Machine& machine, const std::string& path) {
-  if (!settings_.PngCapture) throw ProgramEnd{1, "key script: no monitor to take png:" + path};
-  if (!settings_.PngCapture(machine, path)) throw ProgramEnd{1, "key script: cannot write " + path};
+void ScriptedFrontEnd::Capture(Machine& machine, const KeyToken& token) {
+  const auto& write = token.Type == KeyToken::Png ? settings_.PngCapture : settings_.ScreenCapture;
+  if (!write) throw ProgramEnd{1, "key script: nothing installed to take " + token.Text};
+  if (std::string why = write(machine, token.Path); !why.empty())
+    throw ProgramEnd{1, "key script: " + token.Text + ": " + why};
 }
 
 }  // namespace pc

@@ -22,9 +22,10 @@ struct ScriptSettings {
   // Machine time after which a run ends with exit code 124 (0: never); a
   // guard for tests against a program that idles forever.
   int64_t TimeLimitMs = 0;
-  // What png:PATH does (the host's monitor); false on failure. Without it a
-  // png: token ends the run with exit code 1.
-  std::function<bool(Machine&, const std::string& path)> PngCapture;
+  // What png:PATH and screen:PATH do: host code (the monitor, the capture
+  // files) that writes the file and gives "" or why it did not. Without
+  // one, such a token ends the run with exit code 1.
+  std::function<std::string(Machine&, const std::string& path)> PngCapture, ScreenCapture;
 };
 
 class ScriptedFrontEnd : public FrontEnd {
@@ -51,8 +52,7 @@ class ScriptedFrontEnd : public FrontEnd {
 
  private:
   void Step(Machine& machine);
-  void CaptureScreen(Machine& machine, const std::string& path);
-  void CapturePicture(Machine& machine, const std::string& path);
+  void Capture(Machine& machine, const KeyToken& token);  // png: or screen:
 
   ScriptSettings settings_;
   FrontEnd* shown_;

@@ -364,7 +364,6 @@ void Machine::RequestQuit() {
 DisplayState Machine::Display() const { return impl_->Vga.Display(); }
 bool Machine::InGraphicsMode() const { return impl_->Vga.GraphicsShown(); }
 uint8_t* Machine::TextMemory() { return impl_->Vga.MappedText(); }
-int Machine::BiosTextRows() const { return impl_->Bios.Byte(BiosData::RowsMinusOne) + 1; }
 const uint8_t* Machine::Dac() const { return impl_->Vga.dac.Data(); }
 const uint8_t* Machine::Plane(int plane) const { return impl_->Vga.memory.Plane(plane); }
 uint8_t Machine::Sequencer(uint8_t index) const { return impl_->Vga.seq.Get(index); }
@@ -375,9 +374,20 @@ uint8_t Machine::MiscOutput() const { return impl_->Vga.MiscOutput(); }
 bool Machine::InterruptsEnabled() const { return impl_->Irq.Enabled(); }
 void* Machine::InterruptVector(uint8_t number) const { return reinterpret_cast<void*>(impl_->Irq.Get(number)); }
 
+std::vector<uint8_t> Machine::ShownTextCells() const {
+  const DisplayState d = impl_->Vga.Display();
+  if (d.Graphics) {
+    // No text on the monitor: the text memory as the BIOS last laid it out.
+    const uint8_t* cells = impl_->Vga.memory.ColourText();
+    return {cells, cells + 80 * (impl_->Bios.Byte(BiosData::RowsMinusOne) + 1) * 2};
+  }
+  return {d.TextCells, d.TextCells + d.Columns * d.Rows * 2};
+}
+
 std::size_t Machine::HeapUsed() const { return impl_->Memory.Used(); }
 std::size_t Machine::HeapBudget() const { return impl_->Memory.Budget(); }
 std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_->Dos.HostPathOf(dosPath); }
+std::string Machine::DosPathOf(const std::string& hostPath) const { return impl_->Dos.DosPathOfHost(hostPath); }
 std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
 
 const MachineConfig& Machine::Config() const { return impl_->Config; }

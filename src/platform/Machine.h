@@ -24,6 +24,13 @@ struct ProgramEnd {
   std::string Message;  // empty for a normal end; else "Runtime error N" and what failed
 };
 
+// A file that exists only inside the machine: nothing of it is on the host.
+struct MemoryFile {
+  std::string Directory;  // canonical host directory it shows in
+  std::string Name;       // its DOS name there ("KESTREL.MSK")
+  std::string Bytes;
+};
+
 struct MachineConfig {
   // Drive letter to host directory. C: is "/" unless given here.
   std::vector<std::pair<char, std::string>> Mounts;
@@ -37,6 +44,10 @@ struct MachineConfig {
   bool HostPathSet = false;  // use HostPath even when empty
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
+  // Found by name (file search, open) in front of a host file of the same
+  // name, but never listed; each is opened once per boot, after which the
+  // host's file, if any, shows through again.
+  std::vector<MemoryFile> MemoryFiles;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;
@@ -126,7 +137,9 @@ class Machine {
   DisplayState Display() const;
   bool InGraphicsMode() const;
   uint8_t* TextMemory();  // 32 KiB at B800h (B000h in mode 7)
-  int BiosTextRows() const;  // rows of text as the BIOS last set them
+  // What screen: writes: the (character, attribute) cells of the rows shown;
+  // in a graphics mode the BIOS rows of B800h.
+  std::vector<uint8_t> ShownTextCells() const;
   const uint8_t* Dac() const;  // 768 bytes
   const uint8_t* Plane(int plane) const;  // 65536 bytes
   uint8_t Sequencer(uint8_t index) const;
@@ -142,6 +155,9 @@ class Machine {
   std::size_t HeapBudget() const;
   // Host path of a DOS path ("C:\ART\X.ANS"), empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
+  // DOS path of a host file or directory ("C:\ART\X.ANS"), empty when DOS
+  // cannot reach it.
+  std::string DosPathOf(const std::string& hostPath) const;
   std::string CurrentDosDirectory() const;
 
   const MachineConfig& Config() const;

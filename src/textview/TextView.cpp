@@ -22,6 +22,10 @@ TextViewerRecord& V = TextViewer;
 
 TextRow* Current() { return static_cast<TextRow*>(V.Target.Cursor.CurrentRow); }
 
+void Reach() {
+  if (V.Appended + V.ScreenRow > V.Reached) V.Reached = V.Appended + V.ScreenRow;
+}
+
 void ClearWholeScreen(uint8_t attribute) {
   Registers r;
   r.AX = 0x0700;
@@ -86,6 +90,22 @@ void ScrollUp() {
 void WindowDown() { V.Rows.WindowDown(); }
 void WindowUp() { V.Rows.WindowUp(); }
 
+// From the blank window to the end of loading.
+void Load(std::string_view name, uint16_t bps, uint8_t model) {
+  CreateRows(V.ScreenRows);
+  V.Appended = 0;
+  V.Reached = 1;
+  CursorState& c = V.Target.Cursor;
+  c.CurrentRow = V.Rows.WindowTop;
+  c.SavedRow = V.Rows.WindowTop;
+  c.Foreground = 7;
+  c.Background = 0;
+  ClearWholeScreen(0x07);
+  OpenStream(V.Reader, name, bps, model);
+  RunLoadingLoop(V.Target, V.Reader);
+  CloseStream(V.Reader);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- target
@@ -95,6 +115,7 @@ void TextTarget::PutCell(uint8_t column, uint8_t character) {
   uint8_t* cell = Current()->Cells.data() + (column - 1) * 2;
   cell[0] = character;
   cell[1] = attribute;
+  Reach();
   if (V.Model == ModelViewer) {
     uint8_t* screen = V.Video + ((V.ScreenRow - 1) * 80 + (column - 1)) * 2;
     screen[0] = character;
@@ -113,6 +134,7 @@ bool TextTarget::RowDown() {
   if (Current() == V.Rows.WindowBottom) return false;
   Cursor.CurrentRow = Current()->Next;
   ++V.ScreenRow;
+  Reach();
   return true;
 }
 
@@ -127,12 +149,15 @@ void TextTarget::ClearScreen() {
   Cursor.CurrentRow = V.Rows.WindowTop;
   V.ScreenRow = 1;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
+  V.Appended = 0;
+  V.Reached = 1;
   ClearWholeScreen(uint8_t(Cursor.Foreground + 16 * Cursor.Background));
 }
 
 void TextTarget::NewLine() {
   if (Current() == V.Rows.WindowBottom) {
     AppendRow();
+    ++V.Appended;
   } else {
     Cursor.CurrentRow = Current()->Next;
   }
@@ -165,17 +190,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   V.Video = RealPointer(VideoSegment, 0);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
-  CreateRows(V.ScreenRows);
-  CursorState& c = V.Target.Cursor;
-  c.CurrentRow = V.Rows.WindowTop;
-  c.SavedRow = V.Rows.WindowTop;
-  c.Foreground = 7;
-  c.Background = 0;
-  ClearWholeScreen(0x07);
-  OpenStream(V.Reader, name.View(), bps, model);
-  RunLoadingLoop(V.Target, V.Reader);
-
-  CloseStream(V.Reader);
+  Load(name.View(), bps, model);
   if (V.Model == ModelReader) {
     V.Rows.WindowToStart(V.ScreenRows);
     Redraw();
@@ -188,4 +203,16 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   if (V.ScreenRows == 25) SetTextMode(V.SavedTextMode);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
+}
+
+int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
+  const ShortText<12> name = fileName;
+  V = TextViewerRecord{};
+  V.ScreenRows = TextRowsFor(modeIndex);
+  V.Model = ModelReader;
+  V.PauseCounter = uint8_t(V.ScreenRows - 1);
+  V.Video = RealPointer(VideoSegment, 0);
+  Load(name.View(), 0, ModelReader);
+  V.Rows.WindowToStart(V.ScreenRows);
+  return V.Reached;
 }

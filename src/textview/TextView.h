@@ -11,6 +11,13 @@
 
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model);
 
+// Loads a file into TextViewer.Rows as the viewer's Reader model does, with
+// the window at the top and nothing drawn, for a caller that shows the rows
+// itself and then calls FreeRows. Returns how many rows from Head the file
+// reached: up to the last row it wrote to or moved the cursor to, so neither
+// the blank rows that fill the window nor the row a final line end opens.
+int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
+
 // The escape-sequence interpreter's target while the file is read.
 class TextTarget final : public AnsiTarget {
  public:
@@ -35,6 +42,10 @@ struct TextViewerRecord {
   uint8_t Model = ModelViewer;
   uint8_t* Video = nullptr;  // text video memory
   uint8_t LastKey = 0;
+  // Rows appended since the last clear, and the furthest row from Head that
+  // the file reached (written to, or moved to by a cursor command).
+  int Appended = 0;
+  int Reached = 1;
 };
 
 extern TextViewerRecord TextViewer;

@@ -1,12 +1,18 @@
 // The DOS device on temporary host directories mounted as drives.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -366,13 +372,116 @@ TEST_F(DosDeviceTest, AVanishedDriveIsNotReady) {
   EXPECT_EQ(Cwd(dos), "E:\\");
 }
 
-TEST_F(DosDeviceTest, ACurrentDirectoryRemovedGivesWayToItsParent) {
-  Dir.MakeDir("art/new");
+TEST_F(DosDeviceTest, ARemovedCurrentDirectoryIsNotLookedInUntilTheDriveIsAskedForIt) {
+  Dir.Write("art/a.ans", "parent's");
+  Dir.Write("art/new/a.ans", "its own");
   pc::DosDevice dos(Config());
   ASSERT_EQ(dos.ChangeDirectory("ART\\NEW"), DosOk);
-  fs::remove(Dir.Path() / "art/new");
+  fs::remove_all(Dir.Path() / "art/new");
+
+  // Names are looked up where they were listed, never in the parent.
+  FileHandle file = 0;
+  EXPECT_EQ(dos.OpenFile("A.ANS", file), DosPathNotFound);
+  EXPECT_EQ(dos.Describe("A.ANS"), "D:\\ART\\NEW\\A.ANS");
+  SearchRec rec;
+  EXPECT_EQ(dos.FindFirst("*.*", AttrAnyFile, rec), DosPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory("SUB"), DosPathNotFound);
+  EXPECT_EQ(dos.CurrentDirectory(), "D:\\ART\\NEW");
+  EXPECT_EQ(dos.HostPathOf("A.ANS"), "");
+  // Up from it is still a way out.
+  EXPECT_EQ(dos.HostPathOf(".."), (Dir.Path() / "art").string());
+
+  // Asked for its directory, the drive goes on from the nearest one left.
   EXPECT_EQ(Cwd(dos), "D:\\ART");
-  EXPECT_EQ(Names(Find(dos, "*.*", AttrDirectory)), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(ReadAll(dos, "A.ANS"), "parent's");
+  EXPECT_EQ(Names(Find(dos, "*.*", AttrDirectory)), (std::vector<std::string>{".", "..", "A.ANS"}));
+
+  // Several levels gone at once.
+  Dir.MakeDir("deep/er/still");
+  ASSERT_EQ(dos.ChangeDirectory("\\DEEP\\ER\\STILL"), DosOk);
+  fs::remove_all(Dir.Path() / "deep/er");
+  EXPECT_EQ(Cwd(dos), "D:\\DEEP");
+  fs::remove_all(Dir.Path() / "deep");
+  EXPECT_EQ(Cwd(dos), "D:\\");
+}
+
+// On a FAT disk an alias, once given, means its file while it is there, and a
+// new file gets an alias nobody has. Each step changes the directory, then
+// lists it and opens every name listed.
+TEST_F(DosDeviceTest, NamesGivenKeepTheirMeaningWhileTheDirectoryChanges) {
+  using Opened = std::vector<std::pair<std::string, std::string>>;  // DOS name, content
+  struct Step {
+    const char* What;
+    std::vector<std::string> Add, Remove;
+    Opened Listed;
+    std::vector<std::string> Gone;  // given before, now found nowhere
+  };
+  const Step steps[] = {
+      {"first listing", {"longname_b.ans", "longname_c.ans", "readme.txt"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"README.TXT", "readme.txt"}}, {}},
+      {"a sibling sorting first", {"longname_a.ans"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"},
+        {"README.TXT", "readme.txt"}}, {}},
+      {"an entry removed", {}, {"longname_b.ans"},
+       {{"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"}, {"README.TXT", "readme.txt"}},
+       {"LONGNA~1.ANS"}},
+      {"its alias goes to nobody new", {"longname_d.ans"}, {},
+       {{"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"}, {"LONGNA~4.ANS", "longname_d.ans"},
+        {"README.TXT", "readme.txt"}}, {"LONGNA~1.ANS"}},
+      {"the same host name back again", {"longname_b.ans"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"},
+        {"LONGNA~4.ANS", "longname_d.ans"}, {"README.TXT", "readme.txt"}}, {}},
+      {"another spelling of a name given", {"README.TXT"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"},
+        {"LONGNA~4.ANS", "longname_d.ans"}, {"README.TXT", "readme.txt"}, {"README~1.TXT", "README.TXT"}}, {}},
+  };
+  pc::DosDevice dos(Config());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    for (const std::string& name : step.Add) Dir.Write(name, name);
+    for (const std::string& name : step.Remove) fs::remove(Dir.Path() / name);
+    Opened opened;
+    for (const std::string& name : Names(Find(dos, "*.*", AttrAnyFile))) opened.emplace_back(name, ReadAll(dos, name));
+    EXPECT_EQ(opened, step.Listed);
+    for (const std::string& name : step.Gone) {
+      FileHandle file = 0;
+      EXPECT_EQ(dos.OpenFile(name, file), DosFileNotFound) << name;
+    }
+  }
+
+  // A directory entered through its alias stays the one entered.
+  Dir.MakeDir("long directory b");
+  ASSERT_EQ(dos.ChangeDirectory("LONGDI~1"), DosOk);
+  Dir.MakeDir("long directory a");
+  ASSERT_EQ(dos.ChangeDirectory(".."), DosOk);
+  EXPECT_EQ(dos.HostPathOf("LONGDI~1"), (Dir.Path() / "long directory b").string());
+  EXPECT_EQ(dos.HostPathOf("LONGDI~2"), (Dir.Path() / "long directory a").string());
+
+  // And across a reboot of the machine, as on a disk.
+  dos.Reset();
+  EXPECT_EQ(ReadAll(dos, "LONGNA~3.ANS"), "longname_a.ans");
+}
+
+// The search for one name looks only at the spellings of that name; what it
+// finds is what a listing first would have given, and the listing after it
+// agrees.
+TEST_F(DosDeviceTest, ALookupBeforeAnyListingGivesTheNamesAListingWould) {
+  for (const char* name : {"kestrel.msk", "Kestrel.msk", "kestrel-old.msk", "KESTREL.MSK2"}) Dir.Write(name, name);
+  Dir.MakeDir("p");
+  Dir.Write("p/kestrel.msk", "in p");
+  fs::create_symlink(Dir.Path() / "nowhere", Dir.Path() / "KESTREL.MSK");  // dangles: not shown
+
+  pc::DosDevice listedFirst(Config());
+  const std::vector<std::string> listing = Names(Find(listedFirst, "*.*", 0));
+  std::vector<std::string> contents;
+  for (const std::string& name : listing) contents.push_back(ReadAll(listedFirst, name));
+
+  pc::DosDevice lookedUpFirst(Config());
+  EXPECT_EQ(lookedUpFirst.FileSearch("KESTREL.MSK", "D:\\P"), "KESTREL.MSK");
+  EXPECT_EQ(ReadAll(lookedUpFirst, "KESTREL.MSK"), "Kestrel.msk");
+  EXPECT_EQ(Names(Find(lookedUpFirst, "*.*", 0)), listing);
+  for (std::size_t i = 0; i < listing.size(); ++i) EXPECT_EQ(ReadAll(lookedUpFirst, listing[i]), contents[i]);
+  EXPECT_EQ(listing, (std::vector<std::string>{"KESTREL.MSK", "KESTRE~1.MSK", "KESTRE~2.MSK", "KESTRE~3.MSK"}));
 }
 
 TEST_F(DosDeviceTest, PathIsTranslatedToDosDirectories) {
@@ -588,20 +697,57 @@ TEST_F(DosDeviceTest, TheDotDotEntryTellsOfItsDosParentNotOfTheHostsParent) {
   EXPECT_EQ(rec.Time >> 25, 2010u - 1980u);
 }
 
+// Root reads every directory: as root the checks run in a child process that
+// has become an unprivileged user. They give "" or what went wrong.
+std::string AsUnprivilegedUser(const std::function<std::string()>& checks) {
+  if (::geteuid() != 0) return checks();
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    ::close(out[0]);
+    constexpr uid_t Nobody = 65534;
+    std::string result;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+      result = std::string("cannot leave root: ") + std::strerror(errno);
+    else
+      result = checks();
+    if (::write(out[1], result.data(), result.size()) != ssize_t(result.size())) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, std::size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child did not end well)";
+  return result;
+}
+
 TEST_F(DosDeviceTest, ADirectoryThatCanBePassedButNotReadStillLeadsOn) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   const fs::path locked = Dir.MakeDir("locked");
   Dir.MakeDir("locked/inner");
-  chmod(locked.c_str(), 0111);  // search only, no read
-  {
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);  // the way there is open to all
+  ASSERT_EQ(::chmod(locked.c_str(), 0111), 0);       // search only, no read
+  const std::string failed = AsUnprivilegedUser([&]() -> std::string {
+    if (DIR* d = ::opendir(locked.c_str()); d != nullptr) {
+      ::closedir(d);
+      return "the locked directory can be read";
+    }
     pc::DosDevice dos(Config((locked / "inner").string()));
-    EXPECT_EQ(Cwd(dos), "D:\\LOCKED\\INNER");
-    EXPECT_EQ(dos.ChangeDirectory(".."), DosAccessDenied);  // no listing to show in it
-    EXPECT_EQ(dos.ChangeDirectory("D:\\"), DosOk);
-    EXPECT_EQ(dos.ChangeDirectory("D:\\LOCKED\\INNER"), DosOk);
-    EXPECT_EQ(Cwd(dos), "D:\\LOCKED\\INNER");
-  }
-  chmod(locked.c_str(), 0755);
+    if (Cwd(dos) != "D:\\LOCKED\\INNER") return "started in " + Cwd(dos);
+    // No listing to show in it.
+    if (const uint8_t e = dos.ChangeDirectory(".."); e != DosAccessDenied) return ".. gave " + std::to_string(e);
+    if (dos.ChangeDirectory("D:\\") != DosOk) return "the root cannot be entered";
+    if (dos.ChangeDirectory("D:\\LOCKED\\INNER") != DosOk) return "the way through is refused";
+    if (Cwd(dos) != "D:\\LOCKED\\INNER") return "ended in " + Cwd(dos);
+    return "";
+  });
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(failed, "");
 }
 
 }  // namespace

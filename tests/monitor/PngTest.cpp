@@ -39,7 +39,7 @@ TEST(Png, CaptureOfABootedMachineIsItsTextScreenAt720x400) {
   pc::Machine machine;
   machine.Boot();
   const auto path = dir.Path() / "boot.png";
-  ASSERT_TRUE(pc::CapturePng(machine, path.string()));
+  ASSERT_EQ(pc::CapturePng(machine, path.string()), "");
   pc::Picture back;
   ASSERT_TRUE(monitor_test::ReadPng(path, back));
   EXPECT_EQ(back.Width, 720);
@@ -60,7 +60,7 @@ TEST(Png, CaptureOfADoubledGraphicsModeHasTheModesOwnSize) {
   Int10(r);
   WriteVideoByte(320 * 3, 9);  // one pixel on line 3 of the mode
   const auto path = dir.Path() / "mode13.png";
-  ASSERT_TRUE(pc::CapturePng(machine, path.string()));
+  ASSERT_EQ(pc::CapturePng(machine, path.string()), "");
   pc::Picture back;
   ASSERT_TRUE(monitor_test::ReadPng(path, back));
   EXPECT_EQ(back.Width, 320);

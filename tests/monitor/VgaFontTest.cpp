@@ -69,10 +69,8 @@ TEST(VgaFonts, ViewedArtHasTheVgasShapesInBothHeights) {
   dir.Write("GLYPHS.ANS", art + "\r\n");
   const std::string tall = dir.Str() + "/tall.png", small = dir.Str() + "/small.png";
   // GLYPHS.ANS is the first entry; F2 turns the 25-row viewer into the 50-row one.
-  pc::ScriptSettings script = testing_support::HeadlessScript(
-      "Enter wait:2000 png:" + tall + " Esc wait:3000 F2 Enter wait:2000 png:" + small + " Esc wait:3000 Esc");
-  script.PngCapture = pc::CapturePng;
-  testing_support::ScriptedMachine machine(testing_support::HeadlessConfig(dir), script);
+  testing_support::HeadlessMachine machine(
+      dir, "Enter wait:2000 png:" + tall + " Esc wait:3000 F2 Enter wait:2000 png:" + small + " Esc wait:3000 Esc");
   ASSERT_EQ(machine.Run(KestrelMain), 0) << machine.LastEnd().Message;
   EXPECT_TRUE(machine.Fonts().Vga);
 

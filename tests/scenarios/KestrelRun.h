@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/Capture.h"
+#include "host/Monitor.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/MainScreen.h"

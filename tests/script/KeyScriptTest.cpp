@@ -78,10 +78,10 @@ class Script : public ::testing::Test {
  protected:
   // Booted, not run: the script steps at every Idle and ends nothing.
   std::unique_ptr<ScriptedMachine> Boot(const std::string& keys, bool stop = true,
-                                        std::function<bool(pc::Machine&, const std::string&)> png = {}) {
+                                        decltype(pc::ScriptSettings::PngCapture) png = nullptr) {
     pc::ScriptSettings script = HeadlessScript(keys);
     script.StopWhenScriptEnds = stop;
-    script.PngCapture = std::move(png);
+    if (png) script.PngCapture = std::move(png);
     auto m = std::make_unique<ScriptedMachine>(HeadlessConfig(dir), script);
     m->Boot();
     return m;
@@ -182,12 +182,13 @@ TEST_F(Script, ScreenWritesTheCellsOfTheRowsShown) {
 
 TEST_F(Script, PngCallsTheMonitorsCapture) {
   std::vector<std::string> taken;
-  std::unique_ptr<ScriptedMachine> m;
-  m = Boot("png:first.png 'x' png:second.png", false, [&](pc::Machine& machine, const std::string& path) {
-    EXPECT_EQ(&machine, m.get());
+  pc::Machine* booted = nullptr;
+  auto m = Boot("png:first.png 'x' png:second.png", false, [&](pc::Machine& machine, const std::string& path) {
+    EXPECT_EQ(&machine, booted);
     taken.push_back(path);
-    return true;
+    return std::string();
   });
+  booted = m.get();
   Idle();
   EXPECT_EQ(taken, std::vector<std::string>{"first.png"});
   EXPECT_EQ(ReadKey(), 'x');
@@ -201,7 +202,7 @@ TEST_F(Script, AWaitAfterTheLastKeyRunsThoughTheProgramNeverPollsAgain) {
   std::vector<std::pair<std::string, int64_t>> taken;
   auto m = Boot("Esc wait:100 png:later.png", false, [&](pc::Machine& machine, const std::string& path) {
     taken.emplace_back(path, machine.Now());
-    return true;
+    return std::string();
   });
   EXPECT_EQ(ReadKey(), 0x1B);
   const int64_t read = m->Now();
@@ -281,8 +282,11 @@ TEST_F(Script, ACaptureThatCannotBeWrittenEndsTheRun) {
   HeadlessMachine m(dir, "screen:" + (dir.Path() / "missing" / "x.bin").string());
   EXPECT_EQ(m.Run([] { ReadKeysForever(); }), 1);
   EXPECT_NE(m.LastEnd().Message.find("cannot write"), std::string::npos);
-  HeadlessMachine n(dir, "png:x.png");
+  pc::ScriptSettings none = HeadlessScript("png:x.png");
+  none.PngCapture = nullptr;
+  ScriptedMachine n(HeadlessConfig(dir), none);
   EXPECT_EQ(n.Run([] { ReadKeysForever(); }), 1) << "no monitor installed";
+  EXPECT_EQ(n.LastEnd().Message, "key script: nothing installed to take png:x.png");
 }
 
 }  // namespace

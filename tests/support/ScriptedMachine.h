@@ -5,6 +5,8 @@
 #include <string>
 #include <utility>
 
+#include "host/Capture.h"
+#include "host/Monitor.h"
 #include "host/ScriptedFrontEnd.h"
 #include "platform/Machine.h"
 
@@ -16,7 +18,8 @@ class ScriptedMachine : public pc::Machine {
       : pc::Machine(std::move(config)), script_(std::move(script)) {
     SetFrontEnd(&script_);
   }
-  // The script's defaults: a used-up script ends the run with 125.
+  // As a headless launch types them: a used-up script ends the run with
+  // 125, png: and screen: write what the launcher's would.
   explicit ScriptedMachine(pc::MachineConfig config, std::string keys = "")
       : ScriptedMachine(std::move(config), Keys(std::move(keys))) {}
 
@@ -26,6 +29,8 @@ class ScriptedMachine : public pc::Machine {
   static pc::ScriptSettings Keys(std::string keys) {
     pc::ScriptSettings script;
     script.Keys = std::move(keys);
+    script.PngCapture = pc::CapturePng;
+    script.ScreenCapture = pc::CaptureScreen;
     return script;
   }
   pc::ScriptedFrontEnd script_;

@@ -1,5 +1,7 @@
 #include "support/VirtualPc.h"
 
+#include "host/Capture.h"
+#include "host/Monitor.h"
 #include "platform/Platform.h"
 
 namespace testing_support {
@@ -17,6 +19,8 @@ pc::ScriptSettings HeadlessScript(const std::string& keys) {
   pc::ScriptSettings script;
   script.Keys = keys;
   script.TimeLimitMs = 3600 * 1000;  // a program stuck in Idle ends with 124
+  script.PngCapture = pc::CapturePng;
+  script.ScreenCapture = pc::CaptureScreen;
   return script;
 }
 

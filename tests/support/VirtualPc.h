@@ -18,8 +18,8 @@ namespace testing_support {
 // C: is the temporary directory, the program starts in its root, virtual
 // clock, an empty DOS PATH.
 pc::MachineConfig HeadlessConfig(const TempDir& drive);
-// The keys, and a run that ends with exit code 124 after an hour of machine
-// time.
+// The keys, png: and screen: captures as the launcher takes them, and a run
+// that ends with exit code 124 after an hour of machine time.
 pc::ScriptSettings HeadlessScript(const std::string& keys = "");
 // The two together.
 class HeadlessMachine : public ScriptedMachine {
