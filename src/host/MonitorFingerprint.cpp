@@ -98,4 +98,12 @@ uint64_t DisplayFingerprint(const DisplayState& d) {
   return h.Result();
 }
 
+bool FrameChangeDetector::Changed(const DisplayState& display, uint64_t extra) {
+  const uint64_t fingerprint = DisplayFingerprint(display) ^ (extra * 0x9E3779B97F4A7C15ull);
+  if (known_ && fingerprint == last_) return false;
+  known_ = true;
+  last_ = fingerprint;
+  return true;
+}
+
 }  // namespace pc

@@ -84,4 +84,21 @@ TEST(Fingerprint, FollowsOnlyTheShownBytesOfThePlanes) {
   EXPECT_NE(pc::DisplayFingerprint(d), wrapped);
 }
 
+TEST(Fingerprint, ChangeDetectorAsksAboutEachFrameOnce) {
+  TextScreen screen;
+  pc::DisplayState& d = screen.Display();
+  pc::FrameChangeDetector changes;
+  EXPECT_TRUE(changes.Changed(d)) << "the first frame";
+  EXPECT_FALSE(changes.Changed(d)) << "the same again";
+  screen.Put(1, 1, 'x', 0x07);
+  EXPECT_TRUE(changes.Changed(d)) << "a cell";
+  EXPECT_FALSE(changes.Changed(d));
+  // What else the front end's picture depends on.
+  EXPECT_TRUE(changes.Changed(d, 1));
+  EXPECT_FALSE(changes.Changed(d, 1));
+  EXPECT_TRUE(changes.Changed(d, 0));
+  changes.Forget();
+  EXPECT_TRUE(changes.Changed(d)) << "after Forget";
+}
+
 }  // namespace

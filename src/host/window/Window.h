@@ -81,8 +81,7 @@ class WindowFrontEnd final : public FrontEnd {
   int textureWidth_ = 0, textureHeight_ = 0;
   Picture picture_;
   Picture previous_;  // the last picture before this one, to find what changed
-  uint64_t fingerprint_ = 0;
-  bool haveFrame_ = false;
+  FrameChangeDetector changes_;
   bool uploadWhole_ = false;
   uint64_t composed_ = 0;
   uint8_t pendingScan_ = 0;  // scan code of the last key that may type text
