@@ -58,6 +58,9 @@ constexpr const char* Usage =
     "Keys: cursor keys, PgUp/PgDn, Home/End move through the list; Enter opens;\n"
     "F1 help; F2-F8 settings; + and - the modem speed; Esc leaves.\n"
     "In the terminal, Ctrl-C asks the program to leave (twice: at once).\n"
+    "A terminal smaller than the screen shows the part that changed last; arrows\n"
+    "at its edge mark hidden rows and columns, and Alt with Up/Down, PgUp/PgDn,\n"
+    "Home/End or Left/Right moves the view.\n"
     "\n"
     "Exit codes: the program's own (0 normally, N for run-time error N),\n"
     "2 for a bad command line, 125 when a headless key script ran out.\n";
