@@ -30,7 +30,7 @@ Frame TextFrame(int rows) {
   f.State.TextCells = f.Cells.data();
   f.State.Rows = rows;
   f.State.CharHeight = rows == 25 ? 16 : 8;
-  f.State.Font = rows == 25 ? pc::RomFont8x16() : pc::RomFont8x8();
+  f.State.Font = rows == 25 ? pc::OwnFont8x16() : pc::OwnFont8x8();
   f.State.CursorVisible = true;
   f.State.CursorStart = 6;
   f.State.CursorEnd = 7;

@@ -19,6 +19,7 @@
 #include "host/Monitor.h"
 #include "platform/KeyScript.h"
 #include "platform/Machine.h"
+#include "platform/RomFonts.h"
 #include "shell/Shell.h"
 
 namespace {
@@ -52,6 +53,9 @@ constexpr const char* Usage =
     "                      repeatable). Default: virtual for --display=none.\n"
     "  --heap=BYTES        heap budget of the program, with an optional K, M or G\n"
     "                      suffix (default 256M)\n"
+    "  --font=vga|own      the VGA's own fonts, read from the system's console\n"
+    "                      fonts (Debian's console-data), or Kestrel's own.\n"
+    "                      Default: vga, and Kestrel's own when those cannot be read.\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -61,6 +65,9 @@ constexpr const char* Usage =
     "A terminal smaller than the screen shows the part that changed last; arrows\n"
     "at its edge mark hidden rows and columns, and Alt with Up/Down, PgUp/PgDn,\n"
     "Home/End or Left/Right moves the view.\n"
+    "\n"
+    "Environment: KESTREL_FONT_DIR, the folder of the console fonts\n"
+    "(default /usr/share/consolefonts).\n"
     "\n"
     "Exit codes: the program's own (0 normally, N for run-time error N),\n"
     "2 for a bad command line, 125 when a headless key script ran out.\n";
@@ -73,6 +80,7 @@ struct Options {
   std::vector<std::pair<char, std::string>> Mounts;
   std::string Keys;
   std::optional<std::size_t> HeapBytes;
+  pc::FontChoice Font = pc::FontChoice::Vga;
   std::string Directory;
   bool DirectoryGiven = false;
   bool Help = false;
@@ -163,7 +171,7 @@ Options ParseOptions(int argc, char** argv) {
       hasValue = true;
     }
     const bool takesValue = name == "--display" || name == "--mount" || name == "--keys" ||
-                            name == "--clock" || name == "--heap";
+                            name == "--clock" || name == "--heap" || name == "--font";
     if (!takesValue) Fail("unknown option '" + std::string(arg) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
@@ -185,9 +193,26 @@ Options ParseOptions(int argc, char** argv) {
       options.Keys += value;
     } else if (name == "--heap") {
       options.HeapBytes = ParseHeap(value);
+    } else if (name == "--font") {
+      if (value == "vga") options.Font = pc::FontChoice::Vga;
+      else if (value == "own") options.Font = pc::FontChoice::Own;
+      else Fail("--font='" + std::string(value) + "': expected vga or own");
     }
   }
   return options;
+}
+
+// The console fonts' folder: KESTREL_FONT_DIR, for systems that keep them
+// elsewhere, or the system's.
+std::string FontDirectory() {
+  const char* directory = std::getenv("KESTREL_FONT_DIR");
+  return directory != nullptr ? directory : "";
+}
+
+std::string DescribeFonts(const pc::RomFonts& fonts) {
+  if (fonts.Vga) return "the VGA's, from " + fonts.Directory;
+  if (fonts.Problem.empty()) return "Kestrel's own";
+  return "Kestrel's own (the VGA's could not be read: " + fonts.Problem + ")";
 }
 
 pc::MachineConfig ConfigFrom(const Options& options) {
@@ -205,6 +230,8 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   config.RealClock = options.RealClock.value_or(!headless);
   config.StopWhenScriptEnds = headless;
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
+  config.Font = options.Font;
+  config.FontDirectory = FontDirectory();
   return config;
 }
 
@@ -260,13 +287,16 @@ int RunKestrel(int argc, char** argv) {
     return 0;
   }
   if (options.ShowVersion) {
-    WriteAll(STDOUT_FILENO, std::string("kestrel ") + Version + "\n");
+    WriteAll(STDOUT_FILENO, std::string("kestrel ") + Version + "\nfont: " +
+                                DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) + "\n");
     return 0;
   }
   const pc::MachineConfig config = ConfigFrom(options);
 
   // The machine checks the drives and the start directory as it is built.
   pc::Machine machine(config);
+  if (const std::string& problem = machine.Fonts().Problem; !problem.empty())
+    WriteAll(STDERR_FILENO, "kestrel: the VGA fonts could not be read (" + problem + "); showing Kestrel's own\n");
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
   machine.SetFrontEnd(frontEnd.get());
   machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });

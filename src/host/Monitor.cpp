@@ -49,12 +49,12 @@ void ComposeText(const DisplayState& d, Picture& p) {
   }
   p.Pixels.resize(std::size_t(p.Width) * p.Height);
 
-  // Without a loaded font, the ROM font nearest the cell height; lines of the
-  // cell below the glyph stay background.
+  // Without a loaded font, Kestrel's own font of the nearest height; lines
+  // of the cell below the glyph stay background.
   const uint8_t* font = d.Font;
   int stride = cellHeight;
   if (font == nullptr) {
-    font = cellHeight <= 8 ? RomFont8x8() : RomFont8x16();
+    font = cellHeight <= 8 ? OwnFont8x8() : OwnFont8x16();
     stride = cellHeight <= 8 ? 8 : 16;
   }
   const int glyphLines = stride < cellHeight ? stride : cellHeight;

@@ -46,7 +46,8 @@ void BiosTimerInterrupt() {
 
 // ---------------------------------------------------------------- Impl
 
-Machine::Impl::Impl(Machine& self, MachineConfig config) : Self(self), Config(std::move(config)), Dos(Config) {}
+Machine::Impl::Impl(Machine& self, MachineConfig config)
+    : Self(self), Config(std::move(config)), Fonts(LoadRomFonts(Config.Font, Config.FontDirectory)), Dos(Config) {}
 
 void Machine::Impl::Boot() {
   Time.Reset(Config.RealClock);
@@ -384,6 +385,7 @@ std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_
 std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
 
 const MachineConfig& Machine::Config() const { return impl_->Config; }
+const RomFonts& Machine::Fonts() const { return impl_->Fonts; }
 
 Machine& Machine::Current() {
   if (CurrentMachine == nullptr) throw std::logic_error("no machine is running");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/RomFonts.h"
 
 namespace pc {
 
@@ -43,6 +44,10 @@ struct MachineConfig {
   // Machine time after which a run ends with exit code 124 (0: never); a
   // guard for tests against a program that idles forever.
   int64_t TimeLimitMs = 0;
+  // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
+  // (empty: the system's) as the machine is built, or Kestrel's own.
+  FontChoice Font = FontChoice::Vga;
+  std::string FontDirectory;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -132,6 +137,8 @@ class Machine {
   std::string CurrentDosDirectory() const;
 
   const MachineConfig& Config() const;
+  // The fonts in the video BIOS's ROM, and whether the VGA's could be read.
+  const RomFonts& Fonts() const;
 
   // The machine that runs now (platform services act on it).
   static Machine& Current();

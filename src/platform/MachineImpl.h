@@ -25,6 +25,7 @@ struct Machine::Impl {
 
   Machine& Self;
   MachineConfig Config;
+  RomFonts Fonts;  // the video BIOS's ROM
 
   Clock Time;
   VgaAdapter Vga;

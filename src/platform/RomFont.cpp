@@ -1,6 +1,7 @@
-// The ROM fonts. Letters, digits and symbols are glyph art (fonts/*.inc);
-// shades, box drawing and blocks are built from their geometry so that lines
-// and blocks join exactly across neighbouring cells at both cell heights.
+// Kestrel's own fonts, which stand in for the VGA's. Letters, digits and
+// symbols are glyph art (fonts/*.inc); shades, box drawing and blocks are
+// built from their geometry so that lines and blocks join exactly across
+// neighbouring cells at both cell heights.
 #include "platform/RomFonts.h"
 
 #include <algorithm>
@@ -263,12 +264,12 @@ std::array<uint8_t, 256 * Height> BuildFont(const char* art, std::size_t size) {
 
 }  // namespace
 
-const uint8_t* RomFont8x16() {
+const uint8_t* OwnFont8x16() {
   static const auto font = BuildFont<16>(kArt8x16, sizeof kArt8x16 - 1);
   return font.data();
 }
 
-const uint8_t* RomFont8x8() {
+const uint8_t* OwnFont8x8() {
   static const auto font = BuildFont<8>(kArt8x8, sizeof kArt8x8 - 1);
   return font.data();
 }

@@ -1,12 +1,36 @@
 // The VGA BIOS's ROM fonts: 256 code page 437 glyphs, 16 or 8 bytes each,
-// one byte per scan line, bit 7 the left dot.
+// one byte per scan line, bit 7 the left dot. They are the PC's own VGA
+// fonts, read from the system's console-font files as a machine is built;
+// Kestrel's own drawn glyphs stand in when those cannot be read.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
 
 namespace pc {
 
-const uint8_t* RomFont8x16();
-const uint8_t* RomFont8x8();
+enum class FontChoice { Vga, Own };
+
+// Where Debian's console-data puts the PC fonts.
+inline constexpr const char* SystemFontDirectory = "/usr/share/consolefonts";
+
+struct RomFonts {
+  std::array<uint8_t, 256 * 16> Font8x16{};
+  std::array<uint8_t, 256 * 8> Font8x8{};
+  bool Vga = false;       // the VGA's fonts from the system's files; else Kestrel's own
+  std::string Directory;  // where the VGA's fonts were looked for
+  // When the VGA's fonts were asked for and could not be read: which file
+  // and why, on one line.
+  std::string Problem;
+};
+
+// The VGA's fonts from directory (empty: SystemFontDirectory), or Kestrel's
+// own when chosen or when a file is missing or unreadable.
+RomFonts LoadRomFonts(FontChoice choice, const std::string& directory = "");
+
+// Kestrel's own glyphs.
+const uint8_t* OwnFont8x16();
+const uint8_t* OwnFont8x8();
 
 }  // namespace pc

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "platform/MachineImpl.h"
-#include "platform/RomFonts.h"
 
 namespace pc {
 
@@ -91,7 +90,7 @@ void SetCursorPosition(Machine::Impl& m, int page, uint8_t column, uint8_t row) 
 }
 
 void LoadFont(Machine::Impl& m, int height) {
-  const uint8_t* glyphs = height == 8 ? RomFont8x8() : RomFont8x16();
+  const uint8_t* glyphs = height == 8 ? m.Fonts.Font8x8.data() : m.Fonts.Font8x16.data();
   m.Vga.memory.LoadFont(glyphs, height);
   // The CRTC follows the character height: rows, cursor, underline.
   auto& crtc = m.Vga.crtc;
@@ -221,9 +220,9 @@ void CharacterGenerator(Machine::Impl& m, Registers& r) {
     case 0x30:
       // The address of a ROM font: 03h/04h the 8x8 font's halves, 06h the 8x16.
       switch (r.BH()) {
-        case 0x03: r.EsBp = RomFont8x8(); break;
-        case 0x04: r.EsBp = RomFont8x8() + 128 * 8; break;
-        case 0x06: r.EsBp = RomFont8x16(); break;
+        case 0x03: r.EsBp = m.Fonts.Font8x8.data(); break;
+        case 0x04: r.EsBp = m.Fonts.Font8x8.data() + 128 * 8; break;
+        case 0x06: r.EsBp = m.Fonts.Font8x16.data(); break;
         default: r.EsBp = nullptr; break;
       }
       r.CX = m.Bios.Word(BiosData::CharacterHeight);
@@ -301,7 +300,7 @@ bool VideoBiosSetMode(Machine::Impl& m, uint8_t al) {
   bios.SetByte(BiosData::VgaFlags, 0x11);
 
   if (mode->Text) {
-    vga.memory.LoadFont(RomFont8x16(), 16);
+    vga.memory.LoadFont(m.Fonts.Font8x16.data(), 16);
     if (!keepMemory) vga.memory.ClearText(vga.MappedText(), 0x07);
   } else if (!keepMemory) {
     vga.memory.ClearPlanes();

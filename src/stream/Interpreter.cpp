@@ -156,7 +156,9 @@ uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
   switch (b) {
     case '=':
     case '?':
-      while (b != 'h') b = NextByte(reader);
+      // A private sequence ends at its final byte (40h-7Eh), whichever it
+      // is: waiting for an "h" lost the picture after ESC [ ? 25 l.
+      while (b < 0x40 || b > 0x7E) b = NextByte(reader);
       break;
     case 'A':
       if (count == 0) {

@@ -26,8 +26,10 @@ struct Result {
 };
 
 // Runs kestrel with no terminal at all (a new session, standard input from
-// /dev/null), no display, and pipes for its output.
-Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "") {
+// /dev/null), no display, and pipes for its output; environment holds
+// NAME=VALUE settings of its own.
+Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
+                  const std::vector<std::string>& environment = {}) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t pid = ::fork();
@@ -43,6 +45,10 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
+    for (const std::string& setting : environment) {
+      const std::size_t eq = setting.find('=');
+      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+    }
     std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -101,6 +107,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--heap=lots"}, "not a number of bytes"},
       {{"--heap=12Q"}, "not a number of bytes"},
       {{"--heap=M"}, "not a number of bytes"},
+      {{"--font=tiny"}, "--font='tiny': expected vga or own"},
+      {{"--font"}, "--font needs a value"},
       {{"--heap=99999999999G"}, "too large"},
       {{"--keys=Up Sideways", "--display=none"}, "Sideways"},
       {{"--keys='ab'", "--display=none"}, "'ab'"},
@@ -129,7 +137,8 @@ TEST(Launcher, HelpAndVersion) {
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Err, "");
   for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY]", "--display=window|terminal|none", "--mount=X:DIR",
-                             "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--help", "--version", "125"})
+                             "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own", "KESTREL_FONT_DIR",
+                             "--help", "--version", "125"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   // --help wins over whatever else is wrong or missing.
   EXPECT_EQ(RunKestrel({"--display=none", "--help"}).ExitCode, 0);
@@ -137,6 +146,33 @@ TEST(Launcher, HelpAndVersion) {
   const Result version = RunKestrel({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
   EXPECT_EQ(version.Out.rfind("kestrel ", 0), 0u) << version.Out;
+}
+
+// The VGA's fonts by default, Kestrel's own on request, and Kestrel's own
+// with one line saying why when the VGA's cannot be read.
+TEST(Launcher, TheFontInUseIsNamedAndAFallbackIsNoticed) {
+  const Result vga = RunKestrel({"--version"});
+  EXPECT_EQ(vga.ExitCode, 0);
+  EXPECT_NE(vga.Out.find("\nfont: the VGA's, from /usr/share/consolefonts\n"), std::string::npos) << vga.Out;
+  const Result own = RunKestrel({"--version", "--font=own"});
+  EXPECT_NE(own.Out.find("\nfont: Kestrel's own\n"), std::string::npos) << own.Out;
+
+  TempDir empty, dir;
+  const std::vector<std::string> elsewhere = {"KESTREL_FONT_DIR=" + empty.Str()};
+  const std::string why = empty.Str() + "/default8x16.psf.gz: not found (Debian's console-data package installs it)";
+  const Result missing = RunKestrel({"--version"}, "", elsewhere);
+  EXPECT_NE(missing.Out.find("\nfont: Kestrel's own (the VGA's could not be read: " + why + ")\n"), std::string::npos)
+      << missing.Out;
+
+  const std::vector<std::string> run = {"--display=none", "--keys=Esc", "--mount=D:" + dir.Str(), dir.Str()};
+  const Result fallback = RunKestrel(run, "", elsewhere);
+  EXPECT_EQ(fallback.ExitCode, 0) << fallback.Err;
+  EXPECT_EQ(fallback.Err, "kestrel: the VGA fonts could not be read (" + why + "); showing Kestrel's own\n");
+  std::vector<std::string> chosen = run;
+  chosen.insert(chosen.begin(), "--font=own");
+  const Result quiet = RunKestrel(chosen, "", elsewhere);
+  EXPECT_EQ(quiet.ExitCode, 0);
+  EXPECT_EQ(quiet.Err, "");
 }
 
 TEST(Launcher, HeadlessScriptThatRunsOutEndsWith125) {

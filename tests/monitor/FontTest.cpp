@@ -16,7 +16,7 @@ struct FontCase {
   int Height;
   const uint8_t* (*Font)();
 };
-const FontCase kFonts[] = {{"8x16", 16, pc::RomFont8x16}, {"8x8", 8, pc::RomFont8x8}};
+const FontCase kFonts[] = {{"8x16", 16, pc::OwnFont8x16}, {"8x8", 8, pc::OwnFont8x8}};
 
 class RomFontTest : public ::testing::TestWithParam<FontCase> {
  protected:
@@ -175,7 +175,7 @@ TEST_P(RomFontTest, LineDrawingJoinsAcrossEveryEdge) {
 
 // The art of one box corner, for a case a person can read.
 TEST(RomFont8x16, DoubleCornerHasItsInnerAndOuterWalls) {
-  const uint8_t* g = pc::RomFont8x16() + 0xC9 * 16;  // double down and right
+  const uint8_t* g = pc::OwnFont8x16() + 0xC9 * 16;  // double down and right
   EXPECT_EQ(g[5], 0x00);
   EXPECT_EQ(g[6], 0x3F);  // ..######  outer wall
   EXPECT_EQ(g[7], 0x20);  // ..#.....

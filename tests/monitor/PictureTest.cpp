@@ -38,7 +38,7 @@ TEST(TextPicture, GlyphsAtKnownCellsIn25And50Rows) {
   for (int rows : {25, 50}) {
     TextScreen screen(rows);
     const int height = rows == 25 ? 16 : 8;
-    const uint8_t* font = height == 16 ? pc::RomFont8x16() : pc::RomFont8x8();
+    const uint8_t* font = height == 16 ? pc::OwnFont8x16() : pc::OwnFont8x8();
     int column = 3;
     for (const GlyphCase& g : kGlyphs) {
       screen.Put(column, rows - 2, g.Char, 0x1E);  // yellow on blue
@@ -64,7 +64,7 @@ TEST(TextPicture, WithoutLineGraphicsTheNinthDotIsAlwaysBlank) {
   screen.Put(0, 0, 0xC4, 0x07);
   screen.Display().LineGraphics = false;
   const pc::Picture p = pc::ComposePicture(screen.State);
-  ExpectCell(p, pc::RomFont8x16(), 16, 0, 0, 0xC4, TextColour(7), TextColour(0), false);
+  ExpectCell(p, pc::OwnFont8x16(), 16, 0, 0, 0xC4, TextColour(7), TextColour(0), false);
 }
 
 TEST(TextPicture, TheRomFontStandsInWhenNoneIsGiven) {
@@ -72,7 +72,7 @@ TEST(TextPicture, TheRomFontStandsInWhenNoneIsGiven) {
   screen.Put(1, 1, 'K', 0x07);
   screen.Display().Font = nullptr;
   const pc::Picture p = pc::ComposePicture(screen.State);
-  ExpectCell(p, pc::RomFont8x8(), 8, 1, 1, 'K', TextColour(7), TextColour(0), false);
+  ExpectCell(p, pc::OwnFont8x8(), 8, 1, 1, 'K', TextColour(7), TextColour(0), false);
 }
 
 TEST(TextPicture, BitSevenBlinksOrBrightensTheBackground) {
@@ -80,7 +80,7 @@ TEST(TextPicture, BitSevenBlinksOrBrightensTheBackground) {
   screen.Put(0, 0, 0xDB, 0x9E);  // full block: yellow, bit 7, background 1
   screen.Put(1, 0, 0xDB, 0x1E);  // the same without bit 7
   auto shot = [&](bool blinkEnabled, bool phaseOn) {
-    screen.Display().Font = pc::RomFont8x16();
+    screen.Display().Font = pc::OwnFont8x16();
     screen.State.BlinkEnabled = blinkEnabled;
     screen.State.BlinkPhaseOn = phaseOn;
     return pc::ComposePicture(screen.State);

@@ -51,7 +51,7 @@ TEST_F(Bios, BootsIntoTextWithAPromptAndTheCursorOnTheNextRow) {
   EXPECT_EQ(d.TextCells, machine.TextMemory());
   EXPECT_EQ(d.CursorColumn, 0);
   EXPECT_EQ(d.CursorRow, 3);
-  EXPECT_EQ(std::memcmp(d.Font, pc::RomFont8x16(), 4096), 0);
+  EXPECT_EQ(std::memcmp(d.Font, machine.Fonts().Font8x16.data(), 4096), 0);
   EXPECT_EQ(d.AttributePalette[6], 0x14);
   EXPECT_EQ(d.AttributePalette[8], 0x38);
 }
@@ -77,7 +77,7 @@ TEST_F(Bios, EightyByFiftyLoadsTheEightByEightFont) {
   const pc::DisplayState d = machine.Display();
   EXPECT_EQ(d.Rows, 50);
   EXPECT_EQ(d.CharHeight, 8);
-  EXPECT_EQ(std::memcmp(d.Font, pc::RomFont8x8(), 2048), 0);
+  EXPECT_EQ(std::memcmp(d.Font, machine.Fonts().Font8x8.data(), 2048), 0);
 
   SetTextMode(TextMode80x25);
   EXPECT_EQ(GetTextMode(), TextMode80x25);
@@ -200,9 +200,9 @@ TEST_F(Bios, DacBlockReadCopiesTheRequestedEntries) {
 
 TEST_F(Bios, FontAddressesAreTheHalvesOfTheEightByEightFont) {
   Registers r = Call(0x1130, 0x0300);
-  EXPECT_EQ(r.EsBp, pc::RomFont8x8());
+  EXPECT_EQ(r.EsBp, machine.Fonts().Font8x8.data());
   r = Call(0x1130, 0x0400);
-  EXPECT_EQ(r.EsBp, pc::RomFont8x8() + 128 * 8);
+  EXPECT_EQ(r.EsBp, machine.Fonts().Font8x8.data() + 128 * 8);
 }
 
 TEST_F(Bios, GetModeAndMonoText) {

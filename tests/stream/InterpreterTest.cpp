@@ -243,17 +243,33 @@ const Case Cases[] = {
     {"UnknownSgrIgnored", E + "[33;22;39;49;100m", [](const GridTarget& t) { ExpectColours(t, 6, 0); }},
 
     // ---- private modes, unknown finals
+    // Private modes end at their final byte, 40h-7Eh; what follows is shown.
     {"PrivateModeSkipped", E + "[?7hX",
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "X");
        ExpectCursor(t, 1, 2);
      }},
-    {"PrivateModeSkipsToNextH", E + "[?25lABC\nDEFhX",
+    {"PrivateModeEndingInL", E + "[?33lAB",
      [](const GridTarget& t) {
-       EXPECT_EQ(t.Text(1), "X");
+       EXPECT_EQ(t.Text(1), "AB");
+       ExpectCursor(t, 1, 3);
+     }},
+    {"HiddenCursorModeKeepsThePicture", E + "[?25lABC\nDEFhX",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "ABC");
+       EXPECT_EQ(t.Text(2), "DEFhX");
+       EXPECT_EQ(t.NewLines, 1);
+     }},
+    {"EqualsModeSkipped", E + "[=255hY",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "Y");
+       ExpectCursor(t, 1, 2);
+     }},
+    {"ControlBytesInsideAPrivateModeAreSkipped", E + "[?1;2\n\x01lZ",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "Z");
        EXPECT_EQ(t.NewLines, 0);
      }},
-    {"EqualsModeSkipped", E + "[=3hY", [](const GridTarget& t) { EXPECT_EQ(t.Text(1), "Y"); }},
     {"EscInsideSequenceIsItsFinal", E + "[" + E + "[0m",
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "[0m");
@@ -304,10 +320,11 @@ const Case Cases[] = {
        EXPECT_EQ(t.Text(1), "ab");
        EXPECT_EQ(t.PutCells, 2);
      }},
-    {"CutOffPrivateMode", "ab" + E + "[?25l and no aitch",
+    {"CutOffPrivateMode", "ab" + E + "[?25;1",
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "ab");
        EXPECT_EQ(t.PutCells, 2);
+       ExpectCursor(t, 1, 3);
      }},
     {"CutOffColour", "ab" + E + "[1;31",
      [](const GridTarget& t) {
