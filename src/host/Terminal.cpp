@@ -150,7 +150,7 @@ class TerminalFrontEnd final : public FrontEnd {
       return;
     }
     const int64_t now = Clock::HostMonotonic();
-    if (!output_.Ready(now)) {
+    if (!output_.Due(now)) {
       framePending_ = true;
       return;
     }
@@ -161,6 +161,11 @@ class TerminalFrontEnd final : public FrontEnd {
     // The terminal's own cursor blinks for the VGA's.
     if (asText) d.CursorVisible = false;
     if (!changes_.Changed(d, uint64_t(cursorOn)) && !moved_) return;
+    if (!output_.Drained(now)) {
+      changes_.Forget();
+      framePending_ = true;
+      return;
+    }
     moved_ = false;
 
     grid_.Reset(size_.Columns, size_.Rows);

@@ -7,10 +7,8 @@
 
 namespace pc {
 
-bool TerminalOutput::Ready(int64_t now) {
-  if (Pending() || now < next_) return false;
-  // A serial line or a console still sending the last frame; a
-  // pseudo-terminal reports nothing here and is paced by its buffer.
+bool TerminalOutput::Drained(int64_t now) {
+  // A pseudo-terminal reports nothing here and is paced by its buffer.
   int queued = 0;
   if (::ioctl(fd_, TIOCOUTQ, &queued) == 0 && queued > 0) {
     next_ = now + BacklogRetryNs;

@@ -17,9 +17,11 @@ class TerminalOutput {
 
   explicit TerminalOutput(int fd) : fd_(fd) {}
 
-  // A new frame may be encoded now; when the terminal is still sending the
-  // last one, NextFrame moves on a little.
-  bool Ready(int64_t now);
+  // The last frame is written and the frame interval has passed.
+  bool Due(int64_t now) const { return !Pending() && now >= next_; }
+  // The terminal has sent the last frame on (a serial line or a console
+  // can still be busy with it); if not, NextFrame moves on a little.
+  bool Drained(int64_t now);
   // When Ready may first hold by the clock alone.
   int64_t NextFrame() const { return next_; }
   // What the next frame is appended to; Sent writes it.
