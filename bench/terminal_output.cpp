@@ -75,7 +75,9 @@ void BM_BytesInAPty(benchmark::State& state) {
     options.Columns = int(state.range(0));
     options.Rows = int(state.range(1));
     static const char* const Depths[][2] = {
-        {"TERM=xterm-256color", "COLORTERM=truecolor"}, {"TERM=xterm-256color", "COLORTERM="}, {"TERM=linux", "COLORTERM="}};
+        {"TERM=xterm-256color", "COLORTERM=truecolor"},
+        {"TERM=xterm-256color", "COLORTERM="},
+        {"TERM=linux", "COLORTERM="}};
     options.Environment = {Depths[state.range(2)][0], Depths[state.range(2)][1]};
     state.SetLabel(std::string(Depths[state.range(2)][0]) + " " + Depths[state.range(2)][1]);
     testing_support::PtyProcess p(options);

@@ -38,10 +38,6 @@ void TextColours(const DisplayState& d, uint8_t attribute, uint32_t& foreground,
   }
 }
 
-bool TextFits(const DisplayState& d, int columns, int rows) {
-  return !d.Graphics && d.TextCells != nullptr && d.Columns <= columns && d.Rows <= rows;
-}
-
 namespace {
 
 // The marks of hidden rows and columns: the code page 437 arrows, dark on

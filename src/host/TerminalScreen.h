@@ -46,9 +46,6 @@ uint32_t DacColour(const uint8_t* dac, uint8_t index);
 // bit 7 as blink (in the current blink phase) or as bright background.
 void TextColours(const DisplayState& display, uint8_t attribute, uint32_t& foreground, uint32_t& background);
 
-// Whether the text screen can be shown as characters in a terminal this size.
-bool TextFits(const DisplayState& display, int columns, int rows);
-
 // The text screen as characters, centred in the grid (which keeps its size).
 // cursorOn: the cursor shape is enabled; the terminal's cursor shows it.
 void DrawTextScreen(const DisplayState& display, bool cursorOn, TerminalGrid& grid);

@@ -319,14 +319,14 @@ class ScreenModel {
   // background.
   void ScrollLines(int at, int count, bool insert) {
     const auto row = [&](int r) { return Alternate.begin() + std::ptrdiff_t(r) * Columns; };
+    const ModelCell blank{U' ', ModelDefault, background_};
     if (!OnAlternate) return;
     if (insert) {
       for (int r = marginBottom_; r >= at + count; --r) std::copy(row(r - count), row(r - count) + Columns, row(r));
-      for (int r = at; r < at + count; ++r) std::fill(row(r), row(r) + Columns, ModelCell{U' ', ModelDefault, background_});
+      for (int r = at; r < at + count; ++r) std::fill(row(r), row(r) + Columns, blank);
     } else {
       for (int r = at; r + count <= marginBottom_; ++r) std::copy(row(r + count), row(r + count) + Columns, row(r));
-      for (int r = marginBottom_ - count + 1; r <= marginBottom_; ++r)
-        std::fill(row(r), row(r) + Columns, ModelCell{U' ', ModelDefault, background_});
+      for (int r = marginBottom_ - count + 1; r <= marginBottom_; ++r) std::fill(row(r), row(r) + Columns, blank);
     }
   }
 

@@ -146,7 +146,9 @@ TEST(TerminalColours, EncoderWritesOnlyTheFormsOfItsDepth) {
         const testing_support::ModelCell& got = model.At(column, row);
         EXPECT_EQ(got.Background, Shown(bg)) << column << "," << row;
         EXPECT_EQ(got.Glyph, fg == bg ? U' ' : want.Glyph) << column << "," << row;
-        if (fg != bg) EXPECT_EQ(got.Foreground, Shown(fg)) << column << "," << row;
+        if (fg != bg) {
+          EXPECT_EQ(got.Foreground, Shown(fg)) << column << "," << row;
+        }
       }
     }
   }

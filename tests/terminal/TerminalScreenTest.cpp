@@ -351,7 +351,9 @@ void ExpectShows(const ScreenModel& model, const pc::TerminalGrid& grid, const c
       const pc::TerminalCell& want = grid.At(c, r);
       ASSERT_EQ(got.Glyph, want.Glyph) << what << " at " << c << "," << r;
       ASSERT_EQ(got.Background, want.Background) << what << " at " << c << "," << r;
-      if (want.Glyph != U' ') ASSERT_EQ(got.Foreground, want.Foreground) << what << " at " << c << "," << r;
+      if (want.Glyph != U' ') {
+        ASSERT_EQ(got.Foreground, want.Foreground) << what << " at " << c << "," << r;
+      }
     }
 }
 

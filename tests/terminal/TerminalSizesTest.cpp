@@ -38,6 +38,7 @@ void WriteFiles(const TempDir& dir, const std::string& first) {
 struct Size {
   int Columns, Rows;
 };
+void PrintTo(const Size& size, std::ostream* os) { *os << size.Columns << "x" << size.Rows; }
 
 class TerminalSizes : public testing::TestWithParam<Size> {};
 
@@ -155,6 +156,7 @@ struct Depth {
   const char* Colorterm;
   bool TrueColour, Palette256;
 };
+void PrintTo(const Depth& depth, std::ostream* os) { *os << "TERM=" << depth.Term << " COLORTERM=" << depth.Colorterm; }
 
 class TerminalDepths : public testing::TestWithParam<Depth> {};
 

@@ -298,10 +298,18 @@ TEST(TerminalViewport, MarksShowWhereRowsAndColumnsAreHidden) {
     int marks = 0;
     for (const pc::TerminalCell& cell : grid.Cells) marks += cell.Glyph >= U'\u25B2' && cell.Glyph <= U'\u25C4';
     EXPECT_EQ(marks, (c.UpRow >= 0) + (c.DownRow >= 0) + (c.LeftRow >= 0) + (c.RightRow >= 0)) << c.What;
-    if (c.UpRow >= 0) EXPECT_EQ(at(c.UpColumn, c.UpRow), U'\u25B2') << c.What;
-    if (c.DownRow >= 0) EXPECT_EQ(at(c.DownColumn, c.DownRow), U'\u25BC') << c.What;
-    if (c.LeftRow >= 0) EXPECT_EQ(at(0, c.LeftRow), U'\u25C4') << c.What;
-    if (c.RightRow >= 0) EXPECT_EQ(at(c.RightColumn, c.RightRow), U'\u25BA') << c.What;
+    if (c.UpRow >= 0) {
+      EXPECT_EQ(at(c.UpColumn, c.UpRow), U'\u25B2') << c.What;
+    }
+    if (c.DownRow >= 0) {
+      EXPECT_EQ(at(c.DownColumn, c.DownRow), U'\u25BC') << c.What;
+    }
+    if (c.LeftRow >= 0) {
+      EXPECT_EQ(at(0, c.LeftRow), U'\u25C4') << c.What;
+    }
+    if (c.RightRow >= 0) {
+      EXPECT_EQ(at(c.RightColumn, c.RightRow), U'\u25BA') << c.What;
+    }
     // The rest shows the screen's cells from the viewport's corner.
     EXPECT_EQ(at(c.Width / 2, c.Height / 2), U'.') << c.What << "\n" << Row(grid, c.Height / 2);
   }
