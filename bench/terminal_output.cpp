@@ -36,7 +36,8 @@ const char* KestrelBinaryPath() {
 
 namespace {
 
-// 100 rows of 80 columns in eight colour pairs each: art-like colour changes.
+// 100 rows of 79 columns (a full row would wrap before its line end) in
+// eight colour pairs each: art-like colour changes.
 std::string ColourfulRows() {
   std::string file;
   for (int line = 0; line < 100; ++line) {
@@ -44,7 +45,7 @@ std::string ColourfulRows() {
       const int fg = (line + segment) % 8, bg = (line * 3 + segment + 1) % 8;
       file += "\x1b[" + std::string((line + segment) % 3 == 0 ? "1;" : "") + std::to_string(30 + fg) + ";" +
               std::to_string(40 + bg) + "m";
-      for (int i = 0; i < 10; ++i) file += char(0xB0 + (line + segment + i) % 3);
+      for (int i = segment == 7 ? 1 : 0; i < 10; ++i) file += char(0xB0 + (line + segment + i) % 3);
     }
     file += "\x1b[0m\r\n";
   }

@@ -1,5 +1,6 @@
 #include "host/TerminalEncoder.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 
@@ -107,8 +108,15 @@ bool TerminalEncoder::Scroll(std::string& out) {
   struct Plan {
     int Gain = 1, First = 0, Last = -1, Shift = 0;
   } best;
+  // Rows alike but for a few cells (a mark of the viewport stays where it is
+  // while the rows move under it) still move; the cells are drawn after.
+  const int columns = wanted_.Columns;
+  const int fewCells = std::min(4, columns / 8);
   const auto same = [&](int wanted, int shown) {
-    return wantedHash_[std::size_t(wanted)] == shownHash_[std::size_t(shown)];
+    if (wantedHash_[std::size_t(wanted)] == shownHash_[std::size_t(shown)]) return true;
+    int differing = 0;
+    for (int c = 0; c < columns && differing <= fewCells; ++c) differing += !(wanted_.At(c, wanted) == shown_.At(c, shown));
+    return differing <= fewCells;
   };
   for (int k = 1; k < rows; ++k) {
     for (const int direction : {1, -1}) {
@@ -158,7 +166,6 @@ bool TerminalEncoder::Scroll(std::string& out) {
   column_ = row_ = -1;
 
   const TerminalCell unknown{UnknownGlyph, 0, 0};
-  const int columns = shown_.Columns;
   const auto copyRow = [&](int to, int from) {
     for (int c = 0; c < columns; ++c) shown_.At(c, to) = shown_.At(c, from);
   };

@@ -410,6 +410,33 @@ TEST(TerminalScreen, RowsThatMovedAreSentAsAScroll) {
   }
 }
 
+TEST(TerminalScreen, AMarkThatStaysWhileTheRowsMoveDoesNotStopTheScroll) {
+  std::vector<int> labels(24), next(24);
+  for (int i = 0; i < 24; ++i) {
+    labels[std::size_t(i)] = i;
+    next[std::size_t(i)] = i - 1;
+  }
+  pc::TerminalGrid a = Rows(labels), b = Rows(next);
+  const pc::TerminalCell mark{U'\u25BC', 0x000000, 0xAAAAAA};
+  a.At(79, 23) = mark;
+  b.At(79, 23) = mark;
+  pc::TerminalEncoder encoder;
+  ScreenModel model(80, 24);
+  model.Feed("\x1b[?1049h");
+  std::string out;
+  encoder.Encode(a, out);
+  model.Feed(out);
+  const int printed = model.Printed;
+  out.clear();
+  encoder.Encode(b, out);
+  model.Feed(out);
+  ExpectShows(model, b, "rows moved under a mark");
+  // The new row, and the mark and the cell it covered once more.
+  EXPECT_EQ(model.Scrolls, 1);
+  EXPECT_LE(model.Printed - printed, 80 + 2);
+  EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
 TEST(TerminalScreen, AScrollLeavesNoRowItEmptiedUndrawn) {
   // Blank rows look alike: moving them must still redraw what they cover.
   std::vector<int> labels(10);
