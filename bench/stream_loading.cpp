@@ -1,8 +1,10 @@
-// Loading throughput: a 16 MB file of typical ANSI art through the reader and
-// the interpreter in the Reader model with no pacing, next to a plain scan of
-// the same bytes in memory and through NextByte alone.
+// Loading throughput: 32 MB of art of each shape (bench/ArtCorpus.h) through
+// the reader and the interpreter in the Reader model with no pacing, next to
+// a plain scan of the same bytes in memory and through NextByte alone; and
+// the whole text viewer in the Reader model, rows and all.
 #include <benchmark/benchmark.h>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -11,51 +13,23 @@
 #include <memory>
 #include <string>
 
+#include "ArtCorpus.h"
 #include "platform/Machine.h"
+#include "platform/Platform.h"
+#include "shell/Shell.h"
 #include "stream/Interpreter.h"
+#include "textview/TextView.h"
 
 namespace {
 
-constexpr std::size_t ArtBytes = 16u << 20;
+using bench_corpus::Shape;
 
-// Rows of colour changes, cursor-forward runs, shade and block characters.
-std::string MakeArt() {
-  std::string art;
-  art.reserve(ArtBytes + 256);
-  uint32_t seed = 12345;
-  auto next = [&seed](uint32_t n) {
-    seed = seed * 134775813u + 1;
-    return (seed >> 16) % n;
-  };
-  const char shades[] = {'\xb0', '\xb1', '\xb2', '\xdb', '\xdc', '\xdf', '\xdd', '\xde'};
-  while (art.size() < ArtBytes) {
-    int column = 1;
-    while (column < 80) {
-      switch (next(6)) {
-        case 0:
-          art += "\x1b[" + std::to_string(30 + next(8)) + ";" + std::to_string(40 + next(8)) + "m";
-          break;
-        case 1:
-          art += next(2) ? "\x1b[1;3" + std::to_string(next(8)) + "m" : "\x1b[0m";
-          break;
-        case 2: {
-          const int n = 1 + int(next(12));
-          art += "\x1b[" + std::to_string(n) + "C";
-          column += n;
-          break;
-        }
-        default: {
-          const int n = 1 + int(next(10));
-          for (int i = 0; i < n; ++i) art += shades[next(sizeof shades)];
-          column += n;
-          break;
-        }
-      }
-    }
-    art += "\r\n";
-  }
-  art.resize(ArtBytes);
-  return art;
+constexpr Shape Shapes[] = {Shape::Typical, Shape::PlainText, Shape::ColourPerCharacter, Shape::LongLines};
+
+std::string FileNameOf(Shape shape) {
+  std::string name = bench_corpus::ShapeName(shape);
+  for (char& c : name) c = char(std::toupper(uint8_t(c)));
+  return name + ".ANS";
 }
 
 // Only the window, no scroll-back: what is measured is the stream and the
@@ -88,15 +62,19 @@ class WindowTarget : public AnsiTarget {
 
 struct Setup {
   std::filesystem::path Directory;
-  std::string Art = MakeArt();
+  std::string Art[4];
   std::unique_ptr<pc::Machine> Machine;
   Setup() {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     Directory = pattern;
-    std::FILE* f = std::fopen((Directory / "ART.ANS").c_str(), "wb");
-    std::fwrite(Art.data(), 1, Art.size(), f);
-    std::fclose(f);
+    for (Shape shape : Shapes) {
+      std::string& art = Art[int(shape)];
+      art = bench_corpus::MakeCorpus(shape);
+      std::FILE* f = std::fopen((Directory / FileNameOf(shape)).c_str(), "wb");
+      if (f == nullptr || std::fwrite(art.data(), 1, art.size(), f) != art.size() || std::fclose(f) != 0)
+        std::abort();
+    }
     pc::MachineConfig config;
     config.Mounts = {{'D', Directory.string()}};
     config.StartDirectory = Directory.string();
@@ -115,13 +93,13 @@ Setup& TheSetup() {
 }
 
 void BM_PlainScanInMemory(benchmark::State& state) {
-  const std::string& art = TheSetup().Art;
+  const std::string& art = TheSetup().Art[int(Shape::Typical)];
   for (auto _ : state) {
     uint32_t sum = 0;
     for (const char c : art) sum += uint8_t(c);
     benchmark::DoNotOptimize(sum);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ArtBytes));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(art.size()));
 }
 BENCHMARK(BM_PlainScanInMemory)->Unit(benchmark::kMillisecond);
 
@@ -129,29 +107,61 @@ void BM_NextByteScan(benchmark::State& state) {
   TheSetup();
   for (auto _ : state) {
     StreamReader reader;
-    OpenStream(reader, "ART.ANS", 0, ModelReader);
+    OpenStream(reader, FileNameOf(Shape::Typical), 0, ModelReader);
     uint32_t sum = 0;
     while (!AllConsumed(reader)) sum += NextByte(reader);
     benchmark::DoNotOptimize(sum);
     CloseStream(reader);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ArtBytes));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench_corpus::CorpusBytes));
 }
 BENCHMARK(BM_NextByteScan)->Unit(benchmark::kMillisecond);
 
+// Argument: the shape (0 typical, 1 plain text, 2 a colour per character,
+// 3 long lines with cursor moves).
 void BM_LoadingLoopReaderModel(benchmark::State& state) {
+  const Shape shape = Shape(state.range(0));
   TheSetup();
   auto target = std::make_unique<WindowTarget>();
   for (auto _ : state) {
     StreamReader reader;
-    OpenStream(reader, "ART.ANS", 57600, ModelReader);  // the Reader model never waits
+    OpenStream(reader, FileNameOf(shape), 57600, ModelReader);  // the Reader model never waits
     RunLoadingLoop(*target, reader);
     CloseStream(reader);
     benchmark::DoNotOptimize(target->Cells);
   }
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ArtBytes));
+  state.SetLabel(bench_corpus::ShapeName(shape));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench_corpus::CorpusBytes));
 }
-BENCHMARK(BM_LoadingLoopReaderModel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadingLoopReaderModel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The text viewer in the Reader model on a machine of its own: reading into
+// the row list, then the first screen; ended by the Esc of the key script.
+std::string ViewedFile;
+void ViewerProgram() {
+  VideoSegment = ColourTextSegment;
+  Settings = SettingsRecord{};
+  SetTextMode(TextMode80x25);
+  ViewText(ViewedFile, false, 8, 0, ModelReader);
+}
+
+void BM_TextViewerReaderModel(benchmark::State& state) {
+  const Shape shape = Shape(state.range(0));
+  Setup& setup = TheSetup();
+  ViewedFile = FileNameOf(shape);
+  for (auto _ : state) {
+    pc::MachineConfig config;
+    config.Mounts = {{'D', setup.Directory.string()}};
+    config.StartDirectory = setup.Directory.string();
+    config.Keys = "Esc";
+    pc::Machine m(config);
+    if (m.Run(ViewerProgram) != 0) state.SkipWithError("the viewer did not run");
+  }
+  setup.Machine->Boot();  // the fixture's machine is current again
+  state.SetLabel(bench_corpus::ShapeName(shape));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench_corpus::CorpusBytes));
+}
+BENCHMARK(BM_TextViewerReaderModel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 // Passes of the loading loop over the art: one per sequence, one per other byte.
 int64_t Passes(const std::string& art) {
@@ -168,7 +178,7 @@ int64_t Passes(const std::string& art) {
 // The platform's key test, which the loop makes once a pass: its share of
 // the loading time is this time over the loop's.
 void BM_KeyTestOncePerPass(benchmark::State& state) {
-  static const int64_t passes = Passes(TheSetup().Art);
+  static const int64_t passes = Passes(TheSetup().Art[int(Shape::Typical)]);
   for (auto _ : state) {
     int waiting = 0;
     for (int64_t i = 0; i < passes; ++i) {

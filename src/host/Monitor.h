@@ -28,6 +28,8 @@ class FrameChangeDetector {
   bool Changed(const DisplayState& display, uint64_t extra = 0);
   // The next frame counts as new (the picture was lost or resized).
   void Forget() { known_ = false; }
+  // A frame was asked about since the start or the last Forget.
+  bool Seen() const { return known_; }
 
  private:
   bool known_ = false;

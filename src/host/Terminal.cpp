@@ -99,13 +99,19 @@ class TerminalFrontEnd final : public FrontEnd {
     Expire(machine);
   }
 
+  // Nothing is owed to the terminal: no frame held back, no redraw waiting.
+  bool Settled() const override { return !started_ || gone_ || !framePending_; }
+
   void WaitUntil(Machine& machine, int64_t deadline) override {
+    const bool settled = Settled();
     for (;;) {
       HandleSignals();
       if (!started_) {
         SleepUntil(deadline);
         return;
       }
+      // A resize, a return from Ctrl-Z or a pan needs a frame drawn soon.
+      if (settled && !Settled()) return;
       if (Expire(machine)) return;
       int64_t now = Clock::HostMonotonic();
       // A frame held back for the pace goes out when its time comes, even

@@ -22,6 +22,10 @@ Machine* CurrentMachine = nullptr;
 constexpr int64_t Millisecond = 1000000;
 // Behind the host by more than this, the real clock gives up catching up.
 constexpr int64_t ResynchroniseAfter = 1000 * Millisecond;
+// A program waiting for a key on a still picture is woken at least this
+// often (rounded to whole frames), so that what the machine cannot see, such
+// as a program reading the BIOS tick count, is never far behind.
+constexpr int64_t QuietWakeAfter = 1000 * Millisecond;
 constexpr uint32_t TicksPerDay = 0x1800B0;
 constexpr const char* ScriptUsedUp = "key script used up while the program waits for a key";
 // An exception other than a program end is a fault of the machine, not of the program.
@@ -50,7 +54,7 @@ Machine::Impl::Impl(Machine& self, MachineConfig config)
     : Self(self), Config(std::move(config)), Fonts(LoadRomFonts(Config.Font, Config.FontDirectory)), Dos(Config) {}
 
 void Machine::Impl::Boot() {
-  Time.Reset(Config.RealClock);
+  Time.Reset(Config.RealClock, Config.Host);
   Bios.Clear();
   Kbd.Reset();
   Irq.Reset(&BiosTimerInterrupt, &BiosIret);
@@ -60,6 +64,10 @@ void Machine::Impl::Boot() {
   RandomSeed = 0;
   QuitRequested = false;
   PolledEmptyAfterScript = false;
+  PresentDue = false;
+  Activity = ActivityAtIdle = 0;
+  KeyTestedEmpty = QuietBefore = false;
+  FramesShown = ShownWhenQuiet = 0;
   LastEnd = {};
 
   std::vector<KeyToken> tokens;
@@ -100,10 +108,15 @@ void Machine::Impl::Idle() {
     if (Running && Config.StopWhenScriptEnds && Script.Done()) throw ProgramEnd{125, ScriptUsedUp};
   }
   if (Front != nullptr) Front->PollInput(Self);
+  const KeyToken* token = Script.Current();
+  const KeyScript::State state = Script.CurrentState();
   StepScript();
+  // A token the script took may be what the program waits for next (its
+  // end, when a headless run stops there): no sleeping through frames now.
+  ScriptMoved = Script.Current() != token || Script.CurrentState() != state;
   AdvanceTime();
   DeliverTimer();
-  WakeKeyboard();
+  EndIdle();
 }
 
 void Machine::Impl::DeliverTimer() {
@@ -169,17 +182,22 @@ void Machine::Impl::AdvanceTime() {
       // the host's time rather than replay every frame and tick missed.
       Time.Set(host);
       Pit.Resynchronise(host);
-      HandleEvents(host);
+      if (HandleEvents(host)) Show();
       return;
     }
-    if (next > host) {
+    // A program waiting for a key on a still picture: sleep through the
+    // frames up to the next event that can change what it sees.
+    const int64_t until = Quiet() ? QuietUntil(next) : next;
+    if (until > host) {
       if (Front != nullptr) {
-        Front->WaitUntil(Self, Time.HostDeadline(next));
+        Front->WaitUntil(Self, Time.HostDeadline(until));
         // A front end that does not wait (or woke for input that was no
-        // key) must not make the program spin.
-        if (!Kbd.ByteWaiting() && !QuitRequested) Time.SleepUntil(next);
+        // key) must not make the program spin; one that now owes a
+        // picture ends a sleep through frames at once.
+        const bool woken = Kbd.ByteWaiting() || QuitRequested || (until > next && !Front->Settled());
+        if (!woken) Time.SleepUntil(until);
       } else {
-        Time.SleepUntil(next);
+        Time.SleepUntil(until);
       }
       host = Time.HostSinceBoot();
       if (host < next) {
@@ -188,15 +206,22 @@ void Machine::Impl::AdvanceTime() {
         return;
       }
     }
+    if (until > next) {
+      RunEventsUntil(std::min(until, host));
+      if (limited && Time.Now() >= Config.TimeLimitMs * Millisecond) {
+        throw ProgramEnd{124, "machine time limit of " + std::to_string(Config.TimeLimitMs) + " ms reached"};
+      }
+      return;
+    }
   }
   Time.Set(next);
-  HandleEvents(next);
+  if (HandleEvents(next)) Show();
   if (limited && next >= Config.TimeLimitMs * Millisecond) {
     throw ProgramEnd{124, "machine time limit of " + std::to_string(Config.TimeLimitMs) + " ms reached"};
   }
 }
 
-void Machine::Impl::HandleEvents(int64_t now) {
+bool Machine::Impl::HandleEvents(int64_t now) {
   if (Vga.Advance(now)) {
     PresentDue = true;
     if (Watch != nullptr) Watch->OnRetraceStart();
@@ -204,17 +229,90 @@ void Machine::Impl::HandleEvents(int64_t now) {
   // The DAC burst and the panning written inside the retrace belong to the
   // frame that follows it, so the front end is shown the picture only once
   // the retrace is over.
+  bool show = false;
   if (PresentDue && now >= Vga.RetraceEnd()) {
     PresentDue = false;
-    if (Front != nullptr) Front->Present(Self);
+    show = true;
   }
   if (Pit.Advance(now)) {
     Irq.RaiseTimer();
     if (Watch != nullptr) Watch->OnTimerTick();
   }
+  return show;
+}
+
+bool Machine::Impl::Quiet() {
+  const bool quiet = KeyTestedEmpty && Activity == ActivityAtIdle && !ScriptMoved && !Kbd.ByteWaiting() &&
+                     !QuitRequested && (Front == nullptr || Front->Settled());
+  if (!quiet) {
+    QuietBefore = false;
+    return false;
+  }
+  // Text written straight into video memory passes no port: compare what
+  // the screen shows with what it showed at the last Idle.
+  bool same = QuietBefore;
+  if (!Vga.GraphicsShown()) {
+    const DisplayState d = Vga.Display();
+    const std::size_t bytes = std::size_t(d.Columns) * std::size_t(d.Rows) * 2;
+    if (QuietCells.size() != bytes || std::memcmp(QuietCells.data(), d.TextCells, bytes) != 0) {
+      QuietCells.assign(d.TextCells, d.TextCells + bytes);
+      same = false;
+    }
+  }
+  if (!same) {
+    QuietBefore = true;
+    ShownWhenQuiet = FramesShown;
+    return false;
+  }
+  // The last change must have reached the monitor before it sleeps.
+  return FramesShown > ShownWhenQuiet;
+}
+
+// The next event that can change what the program sees, as machine time:
+// host input aside, the next cursor or blink toggle, the end of a wait:, a
+// tick when the program hooked the timer, the time limit; and after a
+// second's worth of frames at most. Never before next.
+int64_t Machine::Impl::QuietUntil(int64_t next) const {
+  const int64_t frameNs = std::max<int64_t>(1, Vga.Timing().FrameNs);
+  int64_t until = Vga.ShownAt(Vga.Frames() + uint64_t(std::max<int64_t>(1, QuietWakeAfter / frameNs)));
+  const uint64_t phase = Vga.NextPhaseChange();
+  if (phase != VgaAdapter::NoPhaseChange) until = std::min(until, Vga.ShownAt(phase));
+  if (Script.CurrentState() == KeyScript::State::Waiting) until = std::min(until, Script.WaitEnd());
+  if (Running && Config.TimeLimitMs > 0) until = std::min(until, Config.TimeLimitMs * Millisecond);
+  const bool timerHooked = Irq.Get(Interrupts::TimerVector) != &BiosTimerInterrupt ||
+                           Irq.Get(Interrupts::UserTimerVector) != &BiosIret;
+  if (timerHooked) until = std::min(until, Pit.NextTick());
+  return std::max(until, next);
+}
+
+// Every event up to until, in order and exactly as one Idle each would
+// handle it, the BIOS's timer interrupt included; the picture, which has not
+// changed on the way, is shown once at the end.
+void Machine::Impl::RunEventsUntil(int64_t until) {
+  bool show = false;
+  for (;;) {
+    const int64_t event = std::min(Vga.NextEvent(Time.Now()), Pit.NextTick());
+    if (event > until) break;
+    Time.Set(event);
+    show = HandleEvents(event) || show;
+    DeliverTimer();
+  }
+  Time.Set(until);
+  if (show) Show();
+}
+
+void Machine::Impl::Show() {
+  ++FramesShown;
+  if (Front != nullptr) Front->Present(Self);
 }
 
 void Machine::Impl::WakeKeyboard() { KeyboardQuiet = false; }
+
+void Machine::Impl::EndIdle() {
+  WakeKeyboard();
+  KeyTestedEmpty = false;
+  ActivityAtIdle = Activity;
+}
 
 bool Machine::Impl::KeyWaiting() {
   if (Kbd.ByteWaiting()) return true;
@@ -224,6 +322,7 @@ bool Machine::Impl::KeyWaiting() {
     return true;
   }
   if (Script.Done()) PolledEmptyAfterScript = true;
+  KeyTestedEmpty = true;
   // Nothing can arrive before the next Idle or PushKey, which disarm this;
   // the host is looked at again when the program idles.
   KeyboardQuiet = true;
@@ -238,6 +337,7 @@ uint8_t Machine::Impl::ReadKey() {
 }
 
 uint8_t Machine::Impl::InPort(uint16_t port) {
+  Touch();
   uint8_t value = 0xFF;
   if (VgaAdapter::Handles(port)) {
     value = Vga.ReadPort(port, Time.Now());
@@ -251,6 +351,7 @@ uint8_t Machine::Impl::InPort(uint16_t port) {
 }
 
 void Machine::Impl::OutPort(uint16_t port, uint8_t value) {
+  Touch();
   if (Watch != nullptr) Watch->OnPortWrite(port, value);
   if (VgaAdapter::Handles(port)) {
     Vga.WritePort(port, value);

@@ -16,6 +16,7 @@
 namespace pc {
 
 class Machine;
+class HostClock;
 
 // Ends a run: thrown by DosExit and RunTimeError, caught by Machine::Run.
 struct ProgramEnd {
@@ -48,6 +49,9 @@ struct MachineConfig {
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;
   std::string FontDirectory;
+  // The host's time for the real clock; null for the system's monotonic
+  // clock. Not owned.
+  HostClock* Host = nullptr;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -73,8 +77,14 @@ class FrontEnd {
   // Take pending host input now without blocking; called from Idle.
   virtual void PollInput(Machine&) {}
   // Real clock: sleep until the host monotonic time (ns) reaches deadline,
-  // taking input as it comes. Return early only if input arrived.
+  // taking input as it comes. Return early only if input arrived or the
+  // front end stopped being Settled.
   virtual void WaitUntil(Machine&, int64_t /*deadlineNs*/) {}
+  // Real clock: false while the front end still owes the monitor a picture
+  // (a frame it dropped, a redraw after a resize). While the program waits
+  // for a key on a still screen the machine sleeps through frames without
+  // presenting them, but only when this is true.
+  virtual bool Settled() const { return true; }
   // The program has ended: restore the terminal, close the window.
   virtual void Stop(Machine&, const ProgramEnd&) {}
 };

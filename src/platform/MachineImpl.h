@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/BiosData.h"
 #include "platform/Clock.h"
@@ -52,6 +53,23 @@ struct Machine::Impl {
   // next Idle ends a headless run.
   bool PolledEmptyAfterScript = false;
   void WakeKeyboard();  // key tests must ask the machine again
+  void EndIdle();
+
+  // What lets the real clock sleep through frames. Activity counts the
+  // program's calls that can change the picture or watch the time: port
+  // reads and writes, VGA memory, the video BIOS, interrupt vectors and the
+  // interrupt flag. A program that since the last Idle only found the
+  // keyboard empty, twice in a row with the same text on the screen, is
+  // waiting for a key on a still picture.
+  uint64_t Activity = 0;
+  void Touch() { ++Activity; }
+  uint64_t ActivityAtIdle = 0;
+  bool KeyTestedEmpty = false;  // since the last Idle
+  bool ScriptMoved = false;     // in this Idle
+  bool QuietBefore = false;     // the last Idle was quiet; QuietCells is what it showed
+  std::vector<uint8_t> QuietCells;
+  uint64_t FramesShown = 0;     // frames whose retrace has ended
+  uint64_t ShownWhenQuiet = 0;  // FramesShown when the screen was last found changed
 
   void Boot();
   void Idle();
@@ -70,7 +88,12 @@ struct Machine::Impl {
   void WriteBootScreen();
   void StepScript();
   void AdvanceTime();
-  void HandleEvents(int64_t now);
+  // Handles the events due at now; true when a frame is to be shown.
+  bool HandleEvents(int64_t now);
+  bool Quiet();
+  int64_t QuietUntil(int64_t next) const;
+  void RunEventsUntil(int64_t until);
+  void Show();  // a frame's retrace has ended: the front end is shown it
 };
 
 // The BIOS's own handlers.

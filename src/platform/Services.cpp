@@ -9,13 +9,19 @@
 namespace {
 
 pc::Machine::Impl& M() { return pc::Machine::Current().Internals(); }
+// For the calls that can change the picture or watch the time.
+pc::Machine::Impl& Touched() {
+  pc::Machine::Impl& m = M();
+  m.Touch();
+  return m;
+}
 
 }  // namespace
 
 void Idle() { M().Idle(); }
 
-void DisableInterrupts() { M().Irq.Disable(); }
-void EnableInterrupts() { M().Irq.Enable(); }
+void DisableInterrupts() { Touched().Irq.Disable(); }
+void EnableInterrupts() { Touched().Irq.Enable(); }
 
 uint8_t InPort(uint16_t port) { return M().InPort(port); }
 void OutPort(uint16_t port, uint8_t value) { M().OutPort(port, value); }
@@ -28,23 +34,23 @@ void OutPortW(uint16_t port, uint16_t value) {
 uint8_t* RealPointer(uint16_t segment, uint16_t offset) { return M().RealPointer(segment, offset); }
 
 void WriteVideoByte(uint16_t offset, uint8_t value) {
-  pc::VgaAdapter& vga = M().Vga;
+  pc::VgaAdapter& vga = Touched().Vga;
   vga.memory.Write(offset, value, vga.seq, vga.gc);
 }
 
 void WriteVideoWord(uint16_t offset, uint16_t value) {
-  pc::VgaAdapter& vga = M().Vga;
+  pc::VgaAdapter& vga = Touched().Vga;
   vga.memory.Write(offset, uint8_t(value), vga.seq, vga.gc);
   vga.memory.Write(uint16_t(offset + 1), uint8_t(value >> 8), vga.seq, vga.gc);
 }
 
 uint8_t ReadVideoByte(uint16_t offset) {
-  pc::VgaAdapter& vga = M().Vga;
+  pc::VgaAdapter& vga = Touched().Vga;
   return vga.memory.Read(offset, vga.seq, vga.gc);
 }
 
 void Int10(Registers& r) {
-  pc::Machine::Impl& m = M();
+  pc::Machine::Impl& m = Touched();
   if (m.Watch != nullptr) m.Watch->OnInt10(r.AX);
   pc::VideoBiosInt10(m, r);
 }
@@ -86,9 +92,9 @@ bool CheckKeyboard() { return M().KeyWaiting(); }
 uint8_t ReadKey() { return M().ReadKey(); }
 
 InterruptHandler DosGetVector(uint8_t number) { return M().Irq.Get(number); }
-void DosSetVector(uint8_t number, InterruptHandler handler) { M().Irq.Set(number, handler); }
+void DosSetVector(uint8_t number, InterruptHandler handler) { Touched().Irq.Set(number, handler); }
 void ChainInterrupt(InterruptHandler previous) {
-  if (previous != nullptr) M().Irq.Call(previous);
+  if (previous != nullptr) Touched().Irq.Call(previous);
 }
 
 void DosExit(uint8_t code) { throw pc::ProgramEnd{code, {}}; }

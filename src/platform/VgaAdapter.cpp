@@ -91,6 +91,34 @@ bool VgaAdapter::Advance(int64_t now) {
   return true;
 }
 
+int64_t VgaAdapter::ShownAt(uint64_t frame) const {
+  const FrameTiming t = Timing();
+  const int64_t later = frame > frames_ + 1 ? int64_t(frame - frames_ - 1) : 0;
+  return nextRetrace_ + later * t.FrameNs + t.RetraceNs;
+}
+
+uint64_t VgaAdapter::NextPhaseChange() const {
+  if (GraphicsShown()) return NoPhaseChange;
+  const DisplayState d = Display();
+  // The cursor shows every other 8 frames and blinking cells change every
+  // 16 (the phases Display() derives from the frame count).
+  uint64_t next = NoPhaseChange;
+  const uint8_t start = crtc.Get(VgaCrtc::CursorStart);
+  const int position = int(crtc.CursorLocation()) - int(latchedStart_);
+  const bool cursorShape = !(start & 0x20) && d.CursorStart <= d.CursorEnd && d.CursorStart < d.CharHeight;
+  if (cursorShape && position >= 0 && position < d.Columns * d.Rows) next = ((frames_ >> 3) + 1) << 3;
+  if (d.BlinkEnabled) {
+    const int bytes = d.Columns * d.Rows * 2;
+    for (int i = 1; i < bytes; i += 2) {
+      if (d.TextCells[i] & 0x80) {
+        next = std::min(next, ((frames_ >> 4) + 1) << 4);
+        break;
+      }
+    }
+  }
+  return next;
+}
+
 const uint8_t* VgaAdapter::FontFor(int charHeight) const {
   if (fontCacheVersion_ != memory.FontVersion() || fontCacheHeight_ != charHeight) {
     fontCache_.assign(size_t(256 * charHeight), 0);

@@ -56,6 +56,14 @@ class VgaAdapter {
   int64_t NextEvent(int64_t now) const;
   bool Advance(int64_t now);
   uint64_t Frames() const { return frames_; }
+  // When a frame after the last one begun (numbered as Frames() counts) ends
+  // its retrace and is shown, with the timing in force now.
+  int64_t ShownAt(uint64_t frame) const;
+  // The first frame after the last one begun that looks different with no
+  // write to the VGA: the next toggle of a cursor or of blinking cells that
+  // the screen shows. NoPhaseChange when nothing on it changes by itself.
+  static constexpr uint64_t NoPhaseChange = ~uint64_t(0);
+  uint64_t NextPhaseChange() const;
   FrameTiming Timing() const { return ComputeFrameTiming(misc_, seq, crtc); }
 
   uint8_t MiscOutput() const { return misc_; }

@@ -60,6 +60,8 @@ class VirtualDisplay {
 
   // ":N", or empty when the server did not start.
   const std::string& Name() const { return name_; }
+  // The server's process, for benchmarks that count its CPU time too.
+  pid_t Pid() const { return pid_; }
   // Points SDL at this display.
   void Use() const {
     setenv("DISPLAY", name_.c_str(), 1);

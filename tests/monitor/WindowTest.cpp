@@ -261,6 +261,11 @@ TEST_F(WindowFrontEndTest, ShowsTheHeadlessPictureScaledTo43) {
   ExpectWindowShows(headless);
 }
 
+TEST_F(WindowFrontEndTest, DrawsWithoutOpenGlThatTheCpuWouldRasterise) {
+  // Xvfb has no GPU: its OpenGL is Mesa's, drawn by the CPU.
+  EXPECT_EQ(window_->RendererName(), "software");
+}
+
 TEST_F(WindowFrontEndTest, ComposesAgainOnlyWhenTheScreenChanges) {
   const uint64_t first = window_->PicturesComposed();
   for (int i = 0; i < 5; ++i) window_->Present(machine_);

@@ -57,6 +57,7 @@ class WindowFrontEnd final : public FrontEnd {
   void Present(Machine& machine) override;
   void PollInput(Machine& machine) override;
   void WaitUntil(Machine& machine, int64_t deadlineNs) override;
+  bool Settled() const override { return changes_.Seen() || stopped_; }
   void Stop(Machine& machine, const ProgramEnd& end) override;
 
   // For tests and tools: the picture shown now, how many pictures have been
@@ -66,6 +67,7 @@ class WindowFrontEnd final : public FrontEnd {
   bool ReadWindow(Picture& out);
   Rect PictureArea() const;
   void ToggleFullScreen();
+  std::string RendererName() const;  // SDL's name of the renderer in use
   SDL_Window* NativeWindow() const { return window_; }
 
  private:

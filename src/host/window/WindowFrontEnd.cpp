@@ -6,8 +6,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 #include <ctime>
+#include <string>
+#include <utility>
 
 #include "host/FrontEnds.h"
 #include "host/window/Window.h"
@@ -59,6 +60,37 @@ bool UsableDriver(const char* driver) {
   return asked != nullptr && SDL_strcasecmp(asked, driver) == 0;
 }
 
+// True when the renderer draws with OpenGL that a CPU rasterises (Mesa's
+// llvmpipe or softpipe, as under Xvfb or on a machine without a GPU driver).
+bool GlOnTheCpu(SDL_Renderer* renderer) {
+  SDL_RendererInfo info;
+  if (SDL_GetRendererInfo(renderer, &info) != 0 || SDL_strncmp(info.name, "opengl", 6) != 0) return false;
+  using GetString = const unsigned char* (*)(unsigned);
+  const auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  constexpr unsigned GlRenderer = 0x1F01;
+  const unsigned char* name = getString != nullptr ? getString(GlRenderer) : nullptr;
+  if (name == nullptr) return false;
+  std::string lower(reinterpret_cast<const char*>(name));
+  for (char& c : lower) c = char(SDL_tolower(uint8_t(c)));
+  for (const char* cpu : {"llvmpipe", "softpipe", "software", "swiftshader"})
+    if (lower.find(cpu) != std::string::npos) return true;
+  return false;
+}
+
+// The system's first choice of renderer, unless that is OpenGL drawn by the
+// CPU: there SDL's software renderer, drawing straight into the X server's
+// shared memory, costs a tenth as much a frame (a fade changes every dot of
+// every frame). A renderer or framebuffer named in SDL's environment
+// variables is left as it is.
+SDL_Renderer* CreateRenderer(SDL_Window* window) {
+  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+  if (renderer == nullptr || std::getenv("SDL_RENDER_DRIVER") != nullptr || !GlOnTheCpu(renderer)) return renderer;
+  SDL_DestroyRenderer(renderer);
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+  return renderer != nullptr ? renderer : SDL_CreateRenderer(window, -1, 0);
+}
+
 }  // namespace
 
 std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
@@ -87,7 +119,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
     whyNot = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
   }
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, 0);
+  w->renderer_ = CreateRenderer(w->window_);
   if (w->renderer_ == nullptr) {
     whyNot = std::string("cannot draw in a window: ") + SDL_GetError();
     return nullptr;
@@ -152,6 +184,11 @@ void WindowFrontEnd::Present(Machine& machine) {
   SDL_UpdateTexture(texture_, &band, &picture_.Pixels[std::size_t(first) * picture_.Width],
                     picture_.Width * int(sizeof(uint32_t)));
   Draw(true);
+}
+
+std::string WindowFrontEnd::RendererName() const {
+  SDL_RendererInfo info;
+  return renderer_ != nullptr && SDL_GetRendererInfo(renderer_, &info) == 0 ? info.name : "";
 }
 
 Rect WindowFrontEnd::PictureArea() const {
@@ -264,7 +301,7 @@ void WindowFrontEnd::WaitUntil(Machine& machine, int64_t deadlineNs) {
     const int64_t ms = (deadlineNs - MonotonicNs()) / 1000000;
     if (ms <= 0) return;
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, int(std::min<int64_t>(ms, 1000))) && Handle(machine, e)) {
+    if (SDL_WaitEventTimeout(&e, int(std::min<int64_t>(ms, 1000))) && (Handle(machine, e) || !Settled())) {
       PollInput(machine);
       return;
     }
