@@ -102,33 +102,35 @@ bool TerminalEncoder::Scroll(std::string& out) {
   for (int r = 0; r < rows; ++r) differing += wantedHash_[std::size_t(r)] != shownHash_[std::size_t(r)];
   if (differing < 2) return false;
 
-  // For each distance and direction, the run of rows that a scroll would put
-  // right, less the rows it would put wrong (rows that are right now, and
-  // the rows it empties): the best run over a gain of one row.
-  struct Plan {
-    int Gain = 1, First = 0, Last = -1, Shift = 0;
-  } best;
-  // Rows alike but for a few cells (a mark of the viewport stays where it is
-  // while the rows move under it) still move; the cells are drawn after.
+  // What drawing a wanted row over a shown one costs, in bytes, roughly:
+  // nothing when they are alike; for the few cells that differ (a viewport
+  // mark stays put while the rows move under it), a cursor move and a glyph
+  // each; else the whole row, a byte a cell.
   const int columns = wanted_.Columns;
   const int fewCells = std::min(4, columns / 8);
-  const auto same = [&](int wanted, int shown) {
-    if (wantedHash_[std::size_t(wanted)] == shownHash_[std::size_t(shown)]) return true;
+  constexpr int LoneCellBytes = 8;
+  const auto cost = [&](int wanted, int shown) {
+    if (wantedHash_[std::size_t(wanted)] == shownHash_[std::size_t(shown)]) return 0;
     int differing = 0;
     for (int c = 0; c < columns && differing <= fewCells; ++c) differing += !(wanted_.At(c, wanted) == shown_.At(c, shown));
-    return differing <= fewCells;
+    return differing <= fewCells ? std::min(columns, differing * LoneCellBytes) : columns;
   };
+  // For each distance and direction, the run of rows where a scroll saves
+  // the most, less the rows it empties: the best plan that saves more than
+  // the scroll's own bytes.
+  struct Plan {
+    int Gain = 16, First = 0, Last = -1, Shift = 0;
+  } best;
   for (int k = 1; k < rows; ++k) {
     for (const int direction : {1, -1}) {
       const int from = direction > 0 ? 0 : k, to = direction > 0 ? rows - k : rows;
       int sum = 0, start = from, bestSum = 0, bestFirst = 0, bestLast = -1;
       for (int r = from; r < to; ++r) {
-        const bool moved = same(r, r + direction * k), kept = same(r, r);
         if (sum <= 0) {
           sum = 0;
           start = r;
         }
-        sum += moved && !kept ? 1 : !moved && kept ? -1 : 0;
+        sum += cost(r, r) - cost(r, r + direction * k);
         if (sum > bestSum) {
           bestSum = sum;
           bestFirst = start;
@@ -138,7 +140,7 @@ bool TerminalEncoder::Scroll(std::string& out) {
       if (bestLast < 0) continue;
       const int emptiedFirst = direction > 0 ? bestLast + 1 : bestFirst - k;
       int gain = bestSum;
-      for (int r = emptiedFirst; r < emptiedFirst + k; ++r) gain -= same(r, r);
+      for (int r = emptiedFirst; r < emptiedFirst + k; ++r) gain -= columns - cost(r, r);
       if (gain > best.Gain) best = {gain, bestFirst, bestLast, direction * k};
     }
   }
