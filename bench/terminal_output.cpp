@@ -65,8 +65,8 @@ std::size_t BytesUntilQuiet(testing_support::PtyProcess& p, int quietMs = 500) {
 }
 
 void BM_BytesInAPty(benchmark::State& state) {
-  char pattern[] = "/tmp/kestrel-bench-XXXXXX";
-  const std::string dir = ::mkdtemp(pattern);
+  std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
+  const std::string dir = ::mkdtemp(pattern.data());
   std::ofstream(dir + "/0.ANS", std::ios::binary) << ColourfulRows();
   // More files than the list window's 19 rows, so that it scrolls.
   for (int i = 1; i < 30; ++i) std::ofstream(dir + "/" + std::to_string(i) + ".ANS") << "x";
