@@ -121,16 +121,25 @@ bool TerminalEncoder::Scroll(std::string& out) {
   struct Plan {
     int Gain = 16, First = 0, Last = -1, Shift = 0;
   } best;
+  keptCost_.resize(std::size_t(rows));
+  for (int r = 0; r < rows; ++r) keptCost_[std::size_t(r)] = cost(r, r);
   for (int k = 1; k < rows; ++k) {
     for (const int direction : {1, -1}) {
       const int from = direction > 0 ? 0 : k, to = direction > 0 ? rows - k : rows;
+      // A scroll pays only where rows arrive whole: too few, and this
+      // distance is not worth pricing.
+      int arriving = 0;
+      for (int r = from; r < to && arriving < 2; ++r)
+        arriving += wantedHash_[std::size_t(r)] == shownHash_[std::size_t(r + direction * k)] &&
+                    wantedHash_[std::size_t(r)] != shownHash_[std::size_t(r)];
+      if (arriving < 2) continue;
       int sum = 0, start = from, bestSum = 0, bestFirst = 0, bestLast = -1;
       for (int r = from; r < to; ++r) {
         if (sum <= 0) {
           sum = 0;
           start = r;
         }
-        sum += cost(r, r) - cost(r, r + direction * k);
+        sum += keptCost_[std::size_t(r)] - cost(r, r + direction * k);
         if (sum > bestSum) {
           bestSum = sum;
           bestFirst = start;
@@ -140,7 +149,7 @@ bool TerminalEncoder::Scroll(std::string& out) {
       if (bestLast < 0) continue;
       const int emptiedFirst = direction > 0 ? bestLast + 1 : bestFirst - k;
       int gain = bestSum;
-      for (int r = emptiedFirst; r < emptiedFirst + k; ++r) gain -= columns - cost(r, r);
+      for (int r = emptiedFirst; r < emptiedFirst + k; ++r) gain -= columns - keptCost_[std::size_t(r)];
       if (gain > best.Gain) best = {gain, bestFirst, bestLast, direction * k};
     }
   }

@@ -39,6 +39,7 @@ class TerminalEncoder {
   TerminalGrid wanted_;
   TerminalGrid shown_;
   std::vector<uint64_t> wantedHash_, shownHash_;
+  std::vector<int> keptCost_;
   bool valid_ = false;
   bool cursorShown_ = false;
   // What the terminal holds between frames; unknown after Invalidate.
