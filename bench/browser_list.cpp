@@ -1,6 +1,6 @@
-// Listing and drawing a directory of 10,000 matching files: the DOS searches,
-// 10,000 sorted inserts (a linear walk each, so about n*n/2 comparisons when
-// DOS hands the names out in order) and one redraw of the window.
+// Listing and drawing a directory of matching files: the DOS searches, the
+// sorted inserts (a search of the name index each) and one redraw of the
+// window; and a long mask file, where each mask is a search of its own.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "browser/DirectoryList.h"
@@ -21,7 +22,7 @@ namespace {
 
 struct Directory {
   std::filesystem::path Path;
-  explicit Directory(int files) {
+  explicit Directory(int files, const std::string& maskFile = "") {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     Path = pattern;
@@ -29,6 +30,12 @@ struct Directory {
     for (int i = 0; i < files; ++i) {
       std::snprintf(name, sizeof name, "A%07d.ANS", i);
       close(open((Path / name).c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+    if (!maskFile.empty()) {
+      std::FILE* f = std::fopen((Path / "KESTREL.MSK").c_str(), "wb");
+      if (f == nullptr || std::fwrite(maskFile.data(), 1, maskFile.size(), f) != maskFile.size())
+        throw std::runtime_error("cannot write the mask file");
+      std::fclose(f);
     }
   }
   ~Directory() {
@@ -60,10 +67,37 @@ void ListAndDraw(benchmark::State& state) {
   }
   state.counters["entries"] = double(state.range(0) + 1);
 }
-BENCHMARK(ListAndDraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ListAndDraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The inserts alone, in the order DOS gives the names (ascending: each walk
-// goes to the end of the list) and in descending order (each stops at once).
+// 10,000 masks over 10 files: the same mask on every line (100,000 entries,
+// each name 10,000 times), or a different one on each (10,000 searches that
+// find one file each).
+void MaskFile(benchmark::State& state) {
+  const bool same = state.range(0) != 0;
+  std::string masks;
+  char line[16];
+  for (int i = 0; i < 10000; ++i) {
+    std::snprintf(line, sizeof line, "A%07d.ANS\r\n", i % 10);
+    masks += same ? std::string("*.ANS\r\n") : std::string(line);
+  }
+  const Directory dir(10, masks);
+  pc::Machine machine(OnDrive(dir));
+  machine.Boot();
+  DosGetCurrentDirectory(0, StartDirectory);
+  LoadMasks();
+  for (auto _ : state) {
+    BuildDirectoryList();
+    DrawListWindow();
+    state.PauseTiming();
+    FreeDirectoryList();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(MaskFile)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The inserts alone, in ascending order (the order DOS gives the names; a
+// walk from the head would go to the end of the list each time) and in
+// descending order.
 void SortedInserts(benchmark::State& state) {
   const Directory dir(0);
   pc::Machine machine(OnDrive(dir));
@@ -84,7 +118,7 @@ void SortedInserts(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(SortedInserts)->Args({10000, 1})->Args({10000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(SortedInserts)->Args({10000, 1})->Args({10000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 
 // The DOS side alone: the searches the build makes, without inserting.
 void SearchesOnly(benchmark::State& state) {
@@ -101,6 +135,6 @@ void SearchesOnly(benchmark::State& state) {
     benchmark::DoNotOptimize(found);
   }
 }
-BENCHMARK(SearchesOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(SearchesOnly)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

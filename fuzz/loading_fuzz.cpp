@@ -13,11 +13,6 @@
 #include "stream/Interpreter.h"
 #include "support/GridTarget.h"
 
-// The stream is compiled into this target so that libFuzzer's coverage sees
-// it; the program library's copies are then never linked in.
-#include "stream/Interpreter.cpp"
-#include "stream/StreamReader.cpp"
-
 namespace {
 
 struct Drive {

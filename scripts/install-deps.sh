@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config git
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libsdl2-dev zlib1g-dev
+  libpng-dev libsdl2-dev libx11-dev zlib1g-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
   xvfb xauth tmux
   console-data

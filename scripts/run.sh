@@ -1,8 +1,27 @@
 #!/usr/bin/env bash
-# Installs what Kestrel needs, builds it and shows the bundled samples.
-# Extra arguments go to kestrel (for example --display=terminal).
+# Installs what Kestrel needs, builds it and runs it: on the bundled samples,
+# or on the file or directory given. Other arguments go to kestrel (for
+# example --display=terminal). Paths are taken from where it is called.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-exec build/kestrel "$@" samples
+root=$(cd "$(dirname "$0")/.." && pwd)
+(cd "$root" && scripts/install-deps.sh && scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+
+# A place among the arguments replaces the samples. The options that take
+# their value as the next argument are skipped with it.
+place=no
+expect_value=no
+options_ended=no
+for arg in "$@"; do
+  if [ "$expect_value" = yes ]; then expect_value=no; continue; fi
+  if [ "$options_ended" = yes ]; then place=yes; continue; fi
+  case "$arg" in
+    --) options_ended=yes ;;
+    --display|--mount|--keys|--clock|--heap|--render|--rows|--font) expect_value=yes ;;
+    -?*) ;;
+    *) place=yes ;;
+  esac
+done
+if [ "$place" = yes ]; then
+  exec "$root/build/kestrel" "$@"
+fi
+exec "$root/build/kestrel" "$@" "$root/samples"

@@ -30,7 +30,9 @@ if command -v clang++ >/dev/null 2>&1 && ls fuzz/*_fuzz.cpp >/dev/null 2>&1; the
     name=$(basename "$target" _fuzz)
     work=$(mktemp -d)
     cp -r "fuzz/corpus/$name/." "$work/"
-    "$target" -max_total_time="${KESTREL_FUZZ_SECONDS:-30}" -print_final_stats=1 "$work" 2>&1 | tail -n 5
+    # Inputs past two of the stream reader's 64512-byte blocks.
+    "$target" -max_total_time="${KESTREL_FUZZ_SECONDS:-30}" -max_len=140000 -print_final_stats=1 "$work" 2>&1 |
+      tail -n 5
     rm -rf "$work"
   done
 fi

@@ -15,8 +15,13 @@
 #include <system_error>
 #include <vector>
 
+#include "host/Capture.h"
+#include "host/Escape.h"
 #include "host/FrontEnds.h"
 #include "host/Monitor.h"
+#include "launcher/FileStart.h"
+#include "launcher/Places.h"
+#include "launcher/Render.h"
 #include "platform/KeyScript.h"
 #include "platform/Machine.h"
 #include "platform/RomFonts.h"
@@ -27,14 +32,18 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int UsageExitCode = 2;
-constexpr const char* Version = "0.1";
+constexpr const char* Version = KESTREL_VERSION;
 
 constexpr const char* Usage =
-    "Usage: kestrel [OPTIONS] [DIRECTORY]\n"
+    "Usage: kestrel [OPTIONS] [DIRECTORY | FILE]\n"
+    "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
+    "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
-    "The program starts in DIRECTORY (the current directory by default),\n"
-    "which is reached through drive C: (the host's /) unless a --mount covers it.\n"
+    "The program starts in DIRECTORY (the current directory by default). Given a\n"
+    "FILE, it starts in the file's directory and opens the file in the text viewer,\n"
+    "as if it had been chosen in the list; Esc leaves to the list.\n"
+    "Drive C: is the host's / unless a --mount covers the place.\n"
     "\n"
     "Options:\n"
     "  --display=window|terminal|none\n"
@@ -56,6 +65,15 @@ constexpr const char* Usage =
     "  --font=vga|own      the VGA's own fonts, read from the system's console\n"
     "                      fonts (Debian's console-data), or Kestrel's own.\n"
     "                      Default: vga, and Kestrel's own when those cannot be read.\n"
+    "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
+    "                      it after loading it in the Reader model, as one PNG 720\n"
+    "                      pixels wide, and exit; no window, no terminal\n"
+    "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
+    "                      DIR/KESTREL.ANS.png); DIR is made if need be\n"
+    "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
+    "                      or the 50-row viewer's 9x8 cells\n"
+    "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
+    "                      without it, blinking cells are drawn lit\n"
     "  --help              show this text and exit\n"
     "  --version           show the version and exit\n"
     "\n"
@@ -70,7 +88,8 @@ constexpr const char* Usage =
     "(default /usr/share/consolefonts).\n"
     "\n"
     "Exit codes: the program's own (0 normally, N for run-time error N),\n"
-    "2 for a bad command line, 125 when a headless key script ran out.\n";
+    "1 when a picture or a capture cannot be written, 2 for a bad command line or\n"
+    "a path that cannot be opened, 125 when a headless key script ran out.\n";
 
 enum class DisplayKind { Auto, Window, Terminal, None };
 
@@ -81,8 +100,11 @@ struct Options {
   std::string Keys;
   std::optional<std::size_t> HeapBytes;
   pc::FontChoice Font = pc::FontChoice::Vga;
-  std::string Directory;
-  bool DirectoryGiven = false;
+  std::vector<std::string> Places;  // the DIRECTORY or FILE arguments
+  std::optional<std::string> Render;
+  std::optional<int> Rows;
+  bool Ice = false;
+  std::vector<std::string> Given;  // the options given, for those that do not go together
   bool Help = false;
   bool ShowVersion = false;
 };
@@ -145,9 +167,7 @@ Options ParseOptions(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     if (optionsEnded || arg.size() < 2 || arg[0] != '-' ) {
-      if (options.DirectoryGiven) Fail("only one DIRECTORY may be given ('" + options.Directory + "' and '" + std::string(arg) + "')");
-      options.Directory = std::string(arg);
-      options.DirectoryGiven = true;
+      options.Places.emplace_back(arg);
       continue;
     }
     if (arg == "--") {
@@ -162,6 +182,11 @@ Options ParseOptions(int argc, char** argv) {
       options.ShowVersion = true;
       continue;
     }
+    if (arg == "--ice") {
+      options.Ice = true;
+      options.Given.emplace_back("--ice");
+      continue;
+    }
     // --name=value, or --name value for the options that take one.
     std::string_view name = arg, value;
     bool hasValue = false;
@@ -171,12 +196,14 @@ Options ParseOptions(int argc, char** argv) {
       hasValue = true;
     }
     const bool takesValue = name == "--display" || name == "--mount" || name == "--keys" ||
-                            name == "--clock" || name == "--heap" || name == "--font";
+                            name == "--clock" || name == "--heap" || name == "--font" || name == "--render" ||
+                            name == "--rows";
     if (!takesValue) Fail("unknown option '" + std::string(arg) + "'");
     if (!hasValue) {
       if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
       value = argv[++i];
     }
+    options.Given.emplace_back(name);
     if (name == "--display") {
       if (value == "window") options.Display = DisplayKind::Window;
       else if (value == "terminal") options.Display = DisplayKind::Terminal;
@@ -197,7 +224,22 @@ Options ParseOptions(int argc, char** argv) {
       if (value == "vga") options.Font = pc::FontChoice::Vga;
       else if (value == "own") options.Font = pc::FontChoice::Own;
       else Fail("--font='" + std::string(value) + "': expected vga or own");
+    } else if (name == "--render") {
+      if (value.empty()) Fail("--render needs a PNG file or a directory, e.g. --render=out.png");
+      options.Render = std::string(value);
+    } else if (name == "--rows") {
+      if (value == "25") options.Rows = 25;
+      else if (value == "50") options.Rows = 50;
+      else Fail("--rows='" + std::string(value) + "': expected 25 or 50");
     }
+  }
+  // What goes only with --render, and what does not go with it; --help and
+  // --version win over that too.
+  for (const std::string& given : options.Help || options.ShowVersion ? std::vector<std::string>() : options.Given) {
+    const bool renderOnly = given == "--rows" || given == "--ice";
+    const bool notWithRender = given == "--display" || given == "--keys" || given == "--clock" || given == "--mount";
+    if (renderOnly && !options.Render) Fail(given + " goes with --render");
+    if (notWithRender && options.Render) Fail(given + " does not go with --render, which shows nothing");
   }
   return options;
 }
@@ -215,11 +257,27 @@ std::string DescribeFonts(const pc::RomFonts& fonts) {
   return "Kestrel's own (the VGA's could not be read: " + fonts.Problem + ")";
 }
 
+void WriteAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t n = ::write(fd, text.data(), text.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    text.remove_prefix(std::size_t(n));
+  }
+}
+
+launcher::Place PlaceOrFail(const std::string& given) {
+  std::string why;
+  std::optional<launcher::Place> place = launcher::FindPlace(given, why);
+  if (!place) Fail(why);
+  return *place;
+}
+
 pc::MachineConfig ConfigFrom(const Options& options) {
+  if (options.Places.size() > 1)
+    Fail("only one DIRECTORY or FILE may be given ('" + options.Places[0] + "' and '" + options.Places[1] + "')");
   pc::MachineConfig config;
   config.Mounts = options.Mounts;
-  std::string start = options.DirectoryGiven ? options.Directory : std::string(".");
-  config.StartDirectory = CanonicalDirectory(start, "DIRECTORY");
 
   std::vector<pc::KeyToken> tokens;
   const std::string scriptError = pc::ParseKeyScript(options.Keys, tokens);
@@ -232,7 +290,70 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
+  config.PngCapture = pc::CapturePng;
+  config.ScreenCapture = pc::CaptureScreen;
+
+  const launcher::Place place = PlaceOrFail(options.Places.empty() ? std::string(".") : options.Places[0]);
+  switch (place.Is) {
+    case launcher::Place::Kind::Directory:
+      config.StartDirectory = place.Directory;
+      break;
+    case launcher::Place::Kind::File: {
+      std::string why;
+      if (!launcher::PrepareFileStart(place, config, why)) Fail(why);
+      break;
+    }
+  }
   return config;
+}
+
+// --render: each file to its PNG; the first failure's code, after trying them all.
+int RenderFiles(const Options& options) {
+  if (options.Places.empty()) Fail("--render needs a FILE to draw");
+  const std::string& out = *options.Render;
+  std::error_code error;
+  const bool intoDirectory = out.back() == '/' || fs::is_directory(out, error);
+  if (!intoDirectory && options.Places.size() > 1)
+    Fail("--render=" + out + " takes one FILE; for several, give a directory ending in '/'");
+  std::vector<launcher::RenderJob> jobs;
+  for (const std::string& given : options.Places) {
+    launcher::RenderJob job;
+    job.File = PlaceOrFail(given);
+    if (job.File.Is != launcher::Place::Kind::File)
+      Fail(launcher::Quoted(given) + " is a directory; --render draws files");
+    job.Output = intoDirectory ? (fs::path(out) / (job.File.Name + ".png")).string() : out;
+    for (const launcher::RenderJob& other : jobs)
+      if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
+        Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
+             " would both be drawn to " + job.Output);
+    job.Rows = options.Rows.value_or(25);
+    job.Ice = options.Ice;
+    if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
+    job.Font = options.Font;
+    job.FontDirectory = FontDirectory();
+    jobs.push_back(std::move(job));
+  }
+  if (intoDirectory && !fs::is_directory(out, error)) {
+    fs::create_directories(out, error);
+    if (error) {
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: cannot make the directory " + out + ": " + error.message()) + "\n");
+      return 1;
+    }
+  }
+  int code = 0;
+  bool fontsTold = false;
+  for (const launcher::RenderJob& job : jobs) {
+    const launcher::RenderResult result = launcher::RenderToPng(job);
+    if (!result.FontProblem.empty() && !fontsTold) {
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: the VGA fonts could not be read (" + result.FontProblem +
+                                                 "); drawing with Kestrel's own") + "\n");
+      fontsTold = true;
+    }
+    if (result.ExitCode == 0) continue;
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + job.File.Path() + ": " + result.Message, true) + "\n");
+    if (code == 0) code = result.ExitCode;
+  }
+  return code;
 }
 
 // Without one of these there is no display to open a window on, only the
@@ -271,15 +392,6 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
   return nullptr;
 }
 
-void WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t n = ::write(fd, text.data(), text.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    text.remove_prefix(std::size_t(n));
-  }
-}
-
 int RunKestrel(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
   if (options.Help) {
@@ -291,15 +403,16 @@ int RunKestrel(int argc, char** argv) {
                                 DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) + "\n");
     return 0;
   }
+  if (options.Render) return RenderFiles(options);
   const pc::MachineConfig config = ConfigFrom(options);
 
   // The machine checks the drives and the start directory as it is built.
   pc::Machine machine(config);
   if (const std::string& problem = machine.Fonts().Problem; !problem.empty())
-    WriteAll(STDERR_FILENO, "kestrel: the VGA fonts could not be read (" + problem + "); showing Kestrel's own\n");
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: the VGA fonts could not be read (" + problem +
+                                               "); showing Kestrel's own") + "\n");
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
   machine.SetFrontEnd(frontEnd.get());
-  machine.SetPngCapture([](pc::Machine& m, const std::string& path) { return pc::CapturePng(m, path); });
 
   const int code = machine.Run(KestrelMain);
   machine.SetFrontEnd(nullptr);
@@ -307,11 +420,15 @@ int RunKestrel(int argc, char** argv) {
 
   // The screen the program left stays in the user's shell, as on DOS.
   if (::isatty(STDOUT_FILENO) && !machine.InGraphicsMode()) pc::PrintFinalScreen(machine, STDOUT_FILENO);
+  // The report's lines stay lines; what it quotes is shown, never obeyed.
   const std::string& message = machine.LastEnd().Message;
-  if (!message.empty()) WriteAll(STDERR_FILENO, message + "\n");
-  // A capture the run never came to would otherwise just be missing.
-  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty())
-    WriteAll(STDERR_FILENO, "key script: the program ended at \"" + unrun + "\", before the script did\n");
+  if (!message.empty()) WriteAll(STDERR_FILENO, pc::EscapeControls(message, true) + "\n");
+  // A capture the run never came to would otherwise just be missing; one
+  // that ended the run has said so already.
+  const bool scriptEndedIt = message.rfind("key script: ", 0) == 0;
+  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty() && !scriptEndedIt)
+    WriteAll(STDERR_FILENO,
+             pc::EscapeControls("key script: the program ended at \"" + unrun + "\", before the script did") + "\n");
   return code;
 }
 
@@ -321,10 +438,10 @@ int main(int argc, char** argv) {
   try {
     return RunKestrel(argc, argv);
   } catch (const UsageError& e) {
-    WriteAll(STDERR_FILENO, "kestrel: " + e.Message + "\nTry 'kestrel --help' for the options.\n");
+    WriteAll(STDERR_FILENO, "kestrel: " + pc::EscapeControls(e.Message) + "\nTry 'kestrel --help' for the options.\n");
     return UsageExitCode;
   } catch (const std::exception& e) {
-    WriteAll(STDERR_FILENO, std::string("kestrel: ") + e.what() + "\n");
+    WriteAll(STDERR_FILENO, "kestrel: " + pc::EscapeControls(e.what()) + "\n");
     return UsageExitCode;
   }
 }

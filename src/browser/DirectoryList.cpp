@@ -1,6 +1,9 @@
 #include "browser/DirectoryList.h"
 
+#include <cstddef>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "browser/Masks.h"
 #include "platform/Platform.h"
@@ -19,26 +22,62 @@ FileEntry* NewSentinel(std::string_view name) {
   return entry;
 }
 
+// The index's nodes come from the program's heap like the entries they point to.
+template <class T>
+struct ProgramHeapAllocator {
+  using value_type = T;
+  ProgramHeapAllocator() = default;
+  template <class U>
+  ProgramHeapAllocator(const ProgramHeapAllocator<U>&) {}  // NOLINT: rebinding, as allocators do
+  T* allocate(std::size_t n) { return static_cast<T*>(HeapAlloc(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) { HeapFree(block, n * sizeof(T)); }
+  friend bool operator==(ProgramHeapAllocator, ProgramHeapAllocator) { return true; }
+};
+
+struct ByName {
+  using is_transparent = void;
+  bool operator()(const FileEntry* a, const FileEntry* b) const { return Compare(a->Name, b->Name.View()) < 0; }
+  bool operator()(const FileEntry* a, std::string_view b) const { return Compare(a->Name, b) < 0; }
+  bool operator()(std::string_view a, const FileEntry* b) const { return Compare(b->Name, a) > 0; }
+};
+
+// Beside the list, for each name in it, the first entry of that name: the
+// walk of the insert position becomes a search. The list is always in order,
+// so the first entry not below a name is the indexed one not below it.
+using NameIndex = std::set<FileEntry*, ByName, ProgramHeapAllocator<FileEntry*>>;
+NameIndex* Index = nullptr;
+FileEntry* Tail = nullptr;
+
+// The index holds real entries only. So the head is never a place to insert
+// before: a name below its twelve blanks (a control character, an empty text)
+// goes first after it. Past every entry is the tail.
+FileEntry* PositionAt(NameIndex::iterator it) { return it == Index->end() ? Tail : *it; }
+
 }  // namespace
 
 FileEntry* FindInsertPosition(std::string_view name) {
   const ShortText<12> key(name);
-  // The head is never a place to insert before: a name below its twelve
-  // blanks (a control character, an empty text) goes first after it instead.
-  FileEntry* entry = DirectoryList->Next;
-  while (entry->Next != nullptr && Compare(entry->Name, key.View()) < 0) entry = entry->Next;
-  return entry;
+  return PositionAt(Index->lower_bound(key.View()));
 }
 
 void InsertEntry(std::string_view name) {
   const ShortText<12> key(name);
-  FileEntry* position = FindInsertPosition(key.View());
+  const NameIndex::iterator at = Index->lower_bound(key.View());
+  FileEntry* position = PositionAt(at);
   FileEntry* entry = HeapNew<FileEntry>();
   entry->Name = key;
   entry->Prev = position->Prev;
   entry->Next = position;
   position->Prev->Next = entry;
   position->Prev = entry;
+  if (at != Index->end() && (*at)->Name == key.View()) {
+    // The new entry is now the first of its name; the node is reused.
+    NameIndex::node_type node = Index->extract(at);
+    node.value() = entry;
+    Index->insert(std::move(node));
+  } else {
+    Index->insert(at, entry);
+  }
 }
 
 void FreeDirectoryList() {
@@ -50,6 +89,9 @@ void FreeDirectoryList() {
     HeapDelete(entry);
     entry = next;
   }
+  HeapDelete(Index);
+  Index = nullptr;
+  Tail = nullptr;
   DirectoryList = nullptr;
   ListWindow = {};
 }
@@ -60,6 +102,8 @@ void BuildDirectoryList() {
   head->Next = tail;
   tail->Prev = head;
   DirectoryList = head;
+  Tail = tail;
+  Index = HeapNew<NameIndex>();
   ListWindow = {};
 
   // A drive without a medium cannot say where it is: list the start directory.
@@ -97,7 +141,9 @@ void BuildDirectoryList() {
   ListWindow.Top = head->Next;
   ListWindow.Selected = head->Next;
   ListWindow.Bottom = head->Next;
-  for (int i = 1; i < WindowRows; ++i) {
+  // With every drive gone the list is empty and the window rests on the tail.
+  const bool empty = head->Next->Name == TailName;
+  for (int i = 1; i < WindowRows && !empty; ++i) {
     if (!(ListWindow.Bottom->Next->Name == TailName)) ListWindow.Bottom = ListWindow.Bottom->Next;
   }
 }

@@ -18,6 +18,10 @@ constexpr std::string_view Blanks =
 bool IsHead(const FileEntry* entry) { return entry->Name == HeadName; }
 bool IsTail(const FileEntry* entry) { return entry->Name == TailName; }
 
+// A list built while every drive was gone holds no entry at all; the window
+// then rests on the tail, and a move would follow its empty link.
+bool Empty() { return IsTail(ListWindow.Top); }
+
 void StepBack() {
   ListWindow.Top = ListWindow.Top->Prev;
   ListWindow.Bottom = ListWindow.Bottom->Prev;
@@ -57,6 +61,7 @@ void DrawListWindow() {
 }
 
 void MoveUp() {
+  if (Empty()) return;
   ListWindow.Selected = ListWindow.Selected->Prev;
   if (ListWindow.Selected == ListWindow.Top->Prev) {
     ListWindow.Top = ListWindow.Top->Prev;
@@ -66,6 +71,7 @@ void MoveUp() {
 }
 
 void MoveDown() {
+  if (Empty()) return;
   ListWindow.Selected = ListWindow.Selected->Next;
   if (ListWindow.Selected == ListWindow.Bottom->Next) {
     ListWindow.Top = ListWindow.Top->Next;
@@ -75,19 +81,23 @@ void MoveDown() {
 }
 
 void PageUp() {
+  if (Empty()) return;
   for (int i = 0; i < WindowRows && !IsHead(ListWindow.Top->Prev); ++i) StepBack();
 }
 
 void PageDown() {
+  if (Empty()) return;
   for (int i = 0; i < WindowRows && !IsTail(ListWindow.Bottom->Next); ++i) StepForward();
 }
 
 void MoveHome() {
+  if (Empty()) return;
   while (!IsHead(ListWindow.Top->Prev)) StepBack();
   ListWindow.Selected = ListWindow.Top;
 }
 
 void MoveEnd() {
+  if (Empty()) return;
   while (!IsTail(ListWindow.Bottom->Next)) StepForward();
   ListWindow.Selected = ListWindow.Bottom;
 }

@@ -59,9 +59,8 @@ void ComposeText(const DisplayState& d, Picture& p) {
   }
   const int glyphLines = stride < cellHeight ? stride : cellHeight;
 
-  const std::array<uint32_t, 256> dac = DacColours(d.Dac);
   uint32_t colour[16];
-  for (int i = 0; i < 16; ++i) colour[i] = dac[d.AttributePalette[i]];
+  AttributeColours(d, colour);
 
   const bool cursorShown = d.CursorVisible && d.CursorStart <= d.CursorEnd &&
                            d.CursorColumn >= 0 && d.CursorColumn < columns &&
@@ -144,6 +143,13 @@ void ComposeGraphics(const DisplayState& d, Picture& p) {
 }
 
 }  // namespace
+
+void AttributeColours(const DisplayState& d, uint32_t colours[16]) {
+  for (int i = 0; i < 16; ++i) {
+    const uint8_t* rgb = d.Dac != nullptr ? d.Dac + 3 * d.AttributePalette[i] : nullptr;
+    colours[i] = rgb != nullptr ? Scale6(rgb[0]) << 16 | Scale6(rgb[1]) << 8 | Scale6(rgb[2]) : 0;
+  }
+}
 
 void ComposePicture(const DisplayState& display, Picture& picture) {
   if (display.Graphics)

@@ -15,6 +15,10 @@ Picture ComposePicture(const DisplayState& display);
 // The same into a picture whose pixel buffer is reused from frame to frame.
 void ComposePicture(const DisplayState& display, Picture& picture);
 
+// The sixteen colours of a text mode as 0xRRGGBB: the attribute palette
+// through the DAC.
+void AttributeColours(const DisplayState& display, uint32_t colours[16]);
+
 // A fingerprint of everything the picture is made of (cells, font, colours,
 // cursor and blink phase, or the shown bytes of the planes): when it is
 // unchanged the picture is too, so a front end can skip the frame.
@@ -36,10 +40,12 @@ class FrameChangeDetector {
   uint64_t last_ = 0;
 };
 
-// Writes a picture as PNG; false when the file cannot be written.
-bool WritePng(const std::string& path, const Picture& picture);
+// Writes a picture as PNG, replacing the file as ReplaceFile does (host/Capture.h);
+// false, and why when asked, when it was not written.
+bool WritePng(const std::string& path, const Picture& picture, std::string* why = nullptr);
 
-// What png: in a key script does: the picture on the monitor now.
-bool CapturePng(Machine& machine, const std::string& path);
+// What png: in a key script does: the picture on the monitor now; "" or why
+// it was not written.
+std::string CapturePng(Machine& machine, const std::string& path);
 
 }  // namespace pc

@@ -135,13 +135,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
   struct stat st {};
   if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw std::invalid_argument("start directory " + start + " does not exist");
-  int best = -1;
-  for (int d = 0; d < 26; ++d) {
-    const Drive& drive = drives_[std::size_t(d)];
-    if (drive.Mounted && Ready(d) && Inside(drive.Root, real) &&
-        (best < 0 || drive.Root.size() > drives_[std::size_t(best)].Root.size()))
-      best = d;
-  }
+  const int best = DriveHolding(real);
   if (best < 0) throw std::invalid_argument("start directory " + start + " lies in no drive");
   startDrive_ = best;
   startDir_ = SplitHost(std::string_view(real).substr(drives_[std::size_t(best)].Root.size()));
@@ -162,6 +156,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
     const int got = getgroups(count, groups.data());
     for (int i = 0; i < got; ++i) groups_.push_back(unsigned(groups[std::size_t(i)]));
   }
+  memoryFiles_ = config.MemoryFiles;
   Reset();
 }
 
@@ -176,12 +171,24 @@ void DosDevice::Reset() {
   for (Drive& drive : drives_) drive.Current.clear();
   current_ = startDrive_;
   drives_[std::size_t(startDrive_)].Current = startDir_;
+  memoryOpened_.assign(memoryFiles_.size(), false);
 }
 
 bool DosDevice::Ready(int drive) const {
   const Drive& d = drives_[std::size_t(drive)];
   struct stat st {};
   return d.Mounted && stat(d.Root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+int DosDevice::DriveHolding(const std::string& real) const {
+  int best = -1;
+  for (int d = 0; d < 26; ++d) {
+    const Drive& drive = drives_[std::size_t(d)];
+    if (drive.Mounted && Ready(d) && Inside(drive.Root, real) &&
+        (best < 0 || drive.Root.size() > drives_[std::size_t(best)].Root.size()))
+      best = d;
+  }
+  return best;
 }
 
 std::string DosDevice::HostDir(int drive, const std::vector<std::string>& at) const {
@@ -493,6 +500,32 @@ std::string DosDevice::HostPathOf(const std::string& dosPath) const {
   return {};
 }
 
+std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
+  // The directory as it really is; the last part as named, since a link is
+  // an entry of its own directory.
+  const std::filesystem::path path = std::filesystem::path(hostPath).lexically_normal();
+  std::string name = path.filename().string();
+  std::string real = Canonical(name.empty() ? path.string() : path.parent_path().string());
+  if (name == "." || name == "..") {
+    real = Canonical(path.string());
+    name.clear();
+  }
+  const int drive = real.empty() ? -1 : DriveHolding(real);
+  if (drive < 0) return {};
+  const std::vector<std::string> at = SplitHost(std::string_view(real).substr(drives_[std::size_t(drive)].Root.size()));
+  std::string dos;
+  if (!DosPathOf(drive, at, dos)) return {};
+  if (name.empty()) return dos;
+  std::vector<Entry> entries;
+  if (List(drive, at, entries) != DosOk) return {};
+  for (const Entry& e : entries) {
+    if (e.Host != name) continue;
+    if (dos.back() != '\\') dos += '\\';
+    return dos + e.Dos;
+  }
+  return {};
+}
+
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
   for (char c : name) upper += Upper(c);
@@ -504,13 +537,7 @@ std::string DosDevice::GetEnv(std::string_view name) const {
     if (entry.empty() || entry.front() != '/') continue;
     const std::string real = Canonical(std::string(entry));
     if (real.empty()) continue;
-    int best = -1;
-    for (int d = 0; d < 26; ++d) {
-      const Drive& drive = drives_[std::size_t(d)];
-      if (drive.Mounted && Ready(d) && Inside(drive.Root, real) &&
-          (best < 0 || drive.Root.size() > drives_[std::size_t(best)].Root.size()))
-        best = d;
-    }
+    const int best = DriveHolding(real);
     std::string dos;
     if (best < 0 ||
         !DosPathOf(best, SplitHost(std::string_view(real).substr(drives_[std::size_t(best)].Root.size())), dos))
@@ -524,15 +551,29 @@ std::string DosDevice::GetEnv(std::string_view name) const {
 std::string DosDevice::FileSearch(std::string_view name, std::string_view directories) const {
   std::string host;
   int drive = 0;
-  if (ResolveFile(name, host, drive) == DosOk) return std::string(name);
+  if (InMemory(name) >= 0 || ResolveFile(name, host, drive) == DosOk) return std::string(name);
   for (const std::string_view dir : Split(directories, ';')) {
     if (dir.empty()) continue;
     std::string candidate(dir);
     if (candidate.back() != ':' && candidate.back() != '\\') candidate += '\\';
     candidate += name;
-    if (ResolveFile(candidate, host, drive) == DosOk) return candidate;
+    if (InMemory(candidate) >= 0 || ResolveFile(candidate, host, drive) == DosOk) return candidate;
   }
   return {};
+}
+
+int DosDevice::InMemory(std::string_view name) const {
+  if (memoryFiles_.empty()) return -1;
+  const auto [dirText, last] = SplitLast(name);
+  Path path;
+  std::vector<std::string> at;
+  if (Locate(dirText, path, at) != DosOk) return -1;
+  const std::string want = NormalDosName(last);
+  const std::string dir = HostDir(path.Drive, at);
+  for (std::size_t i = 0; i < memoryFiles_.size(); ++i) {
+    if (!memoryOpened_[i] && memoryFiles_[i].Name == want && memoryFiles_[i].Directory == dir) return int(i);
+  }
+  return -1;
 }
 
 uint8_t DosDevice::ResolveFile(std::string_view name, std::string& hostPath, int& drive) const {

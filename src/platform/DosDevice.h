@@ -54,6 +54,8 @@ class DosDevice {
 
   // Host path of an existing DOS file or directory; empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
+  // DOS path of a host file or directory; empty when DOS cannot reach it.
+  std::string DosPathOfHost(const std::string& hostPath) const;
   // Current directory of the current drive, "C:\ART"; empty when not ready.
   std::string CurrentDirectory() const;
 
@@ -117,6 +119,8 @@ class DosDevice {
   };
 
   bool Ready(int drive) const;
+  // The ready drive whose root holds this canonical host path most closely; -1 for none.
+  int DriveHolding(const std::string& real) const;
   uint8_t Parse(std::string_view text, Path& path) const;
   uint8_t List(int drive, const std::vector<std::string>& dir, std::vector<Entry>& entries) const;
   bool IsDirectoryIn(int drive, const std::vector<std::string>& dir, const std::string& host) const;
@@ -128,6 +132,9 @@ class DosDevice {
   uint8_t ResolveFile(std::string_view name, std::string& hostPath, int& drive) const;
   std::string HostDir(int drive, const std::vector<std::string>& at) const;
   uint8_t Open(std::string_view name, FileHandle& file);
+  // The memory file this name reaches, unless it was opened already; -1 for none.
+  int InMemory(std::string_view name) const;
+  uint8_t OpenInMemory(int index, int& fd);
   File* FileOf(FileHandle file);
   const File* FileOf(FileHandle file) const;
   uint8_t Peek(File& file, int& c);
@@ -143,6 +150,8 @@ class DosDevice {
   std::map<uint32_t, Search> searches_;
   uint32_t nextSearch_ = 1;
   std::map<FileHandle, File> files_;
+  std::vector<MemoryFile> memoryFiles_;
+  std::vector<bool> memoryOpened_;
 };
 
 }  // namespace pc

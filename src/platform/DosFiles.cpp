@@ -1,6 +1,7 @@
 // Files opened for reading: text lines and exact block reads, through a
 // buffer of the device's own (a file is never read whole at open).
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,26 +47,52 @@ ssize_t ReadSome(int fd, char* into, std::size_t count) {
 uint8_t DosDevice::OpenText(std::string_view name, FileHandle& file) { return Open(name, file); }
 uint8_t DosDevice::OpenFile(std::string_view name, FileHandle& file) { return Open(name, file); }
 
+// An anonymous file in memory, so that the file services below read it as
+// they read any other.
+uint8_t DosDevice::OpenInMemory(int index, int& fd) {
+  const std::string& bytes = memoryFiles_[std::size_t(index)].Bytes;
+  fd = memfd_create("kestrel-memory-file", MFD_CLOEXEC);
+  if (fd < 0) return DosTooManyOpenFiles;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      close(fd);
+      return DosAccessDenied;
+    }
+    done += std::size_t(n);
+  }
+  lseek(fd, 0, SEEK_SET);
+  memoryOpened_[std::size_t(index)] = true;
+  return DosOk;
+}
+
 uint8_t DosDevice::Open(std::string_view name, FileHandle& file) {
   file = 0;
-  std::string host;
-  int drive = 0;
-  if (const uint8_t error = ResolveFile(name, host, drive)) return error;
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(host.c_str(), nullptr), &std::free);
-  if (!real) return OpenError(errno);
-  const std::string& root = drives_[std::size_t(drive)].Root;
-  const std::string target = real.get();
-  if (!(root == "/" || target == root || target.rfind(root + "/", 0) == 0)) return DosFileNotFound;
-  // The resolved path itself, no link followed, and no wait on anything that
-  // is not a plain file.
-  const int fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return OpenError(errno);
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return DosAccessDenied;
+  int fd = -1;
+  if (const int memory = InMemory(name); memory >= 0) {
+    if (const uint8_t error = OpenInMemory(memory, fd)) return error;
+  } else {
+    std::string host;
+    int drive = 0;
+    if (const uint8_t error = ResolveFile(name, host, drive)) return error;
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(host.c_str(), nullptr), &std::free);
+    if (!real) return OpenError(errno);
+    const std::string& root = drives_[std::size_t(drive)].Root;
+    const std::string target = real.get();
+    if (!(root == "/" || target == root || target.rfind(root + "/", 0) == 0)) return DosFileNotFound;
+    // The resolved path itself, no link followed, and no wait on anything that
+    // is not a plain file.
+    fd = open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return OpenError(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      close(fd);
+      return DosAccessDenied;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   FileHandle handle = FirstHandle;
   while (files_.count(handle) != 0 && handle <= LastHandle) ++handle;
   if (handle > LastHandle) {

@@ -156,11 +156,8 @@ void Machine::Impl::StepScript() {
         Script.WaitStarted(Time.Now() + token.WaitMs * Millisecond);
         continue;
       case KeyToken::Png:
-        CapturePicture(token.Path);
-        Script.Complete();
-        continue;
       case KeyToken::Screen:
-        CaptureScreen(token.Path);
+        Capture(token);
         Script.Complete();
         continue;
     }
@@ -370,24 +367,11 @@ uint8_t* Machine::Impl::RealPointer(uint16_t segment, uint16_t offset) {
   RunTimeError(216, std::string("memory access outside the BIOS data and text memory at ") + where);
 }
 
-void Machine::Impl::CaptureScreen(const std::string& path) {
-  const DisplayState d = Vga.Display();
-  const uint8_t* cells = d.TextCells;
-  int bytes = d.Columns * d.Rows * 2;
-  if (d.Graphics) {
-    // No text on the monitor: the text memory as the BIOS last laid it out.
-    cells = Vga.memory.ColourText();
-    bytes = 80 * (Bios.Byte(BiosData::RowsMinusOne) + 1) * 2;
-  }
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  bool ok = f != nullptr && std::fwrite(cells, 1, size_t(bytes), f) == size_t(bytes);
-  if (f != nullptr && std::fclose(f) != 0) ok = false;
-  if (!ok) throw ProgramEnd{1, "key script: cannot write " + path};
-}
-
-void Machine::Impl::CapturePicture(const std::string& path) {
-  if (!PngCapture) throw ProgramEnd{1, "key script: no monitor to take png:" + path};
-  if (!PngCapture(Self, path)) throw ProgramEnd{1, "key script: cannot write " + path};
+void Machine::Impl::Capture(const KeyToken& token) {
+  const auto& write = token.Type == KeyToken::Png ? Config.PngCapture : Config.ScreenCapture;
+  if (!write) throw ProgramEnd{1, "key script: nothing installed to take " + token.Text};
+  if (std::string why = write(Self, token.Path); !why.empty())
+    throw ProgramEnd{1, "key script: " + token.Text + ": " + why};
 }
 
 // ---------------------------------------------------------------- Machine
@@ -411,9 +395,6 @@ std::string Machine::UnrunScriptToken() const {
 
 void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
 void Machine::SetProbe(Probe* probe) { impl_->Watch = probe; }
-void Machine::SetPngCapture(std::function<bool(Machine&, const std::string&)> capture) {
-  impl_->PngCapture = std::move(capture);
-}
 
 void Machine::Boot() {
   CurrentMachine = this;
@@ -480,9 +461,20 @@ uint8_t Machine::MiscOutput() const { return impl_->Vga.MiscOutput(); }
 bool Machine::InterruptsEnabled() const { return impl_->Irq.Enabled(); }
 void* Machine::InterruptVector(uint8_t number) const { return reinterpret_cast<void*>(impl_->Irq.Get(number)); }
 
+std::vector<uint8_t> Machine::ShownTextCells() const {
+  const DisplayState d = impl_->Vga.Display();
+  if (d.Graphics) {
+    // No text on the monitor: the text memory as the BIOS last laid it out.
+    const uint8_t* cells = impl_->Vga.memory.ColourText();
+    return {cells, cells + 80 * (impl_->Bios.Byte(BiosData::RowsMinusOne) + 1) * 2};
+  }
+  return {d.TextCells, d.TextCells + d.Columns * d.Rows * 2};
+}
+
 std::size_t Machine::HeapUsed() const { return impl_->Memory.Used(); }
 std::size_t Machine::HeapBudget() const { return impl_->Memory.Budget(); }
 std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_->Dos.HostPathOf(dosPath); }
+std::string Machine::DosPathOf(const std::string& hostPath) const { return impl_->Dos.DosPathOfHost(hostPath); }
 std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
 
 const MachineConfig& Machine::Config() const { return impl_->Config; }

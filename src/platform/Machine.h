@@ -24,6 +24,13 @@ struct ProgramEnd {
   std::string Message;  // empty for a normal end; else "Runtime error N" and what failed
 };
 
+// A file that exists only inside the machine: nothing of it is on the host.
+struct MemoryFile {
+  std::string Directory;  // canonical host directory it shows in
+  std::string Name;       // its DOS name there ("KESTREL.MSK")
+  std::string Bytes;
+};
+
 struct MachineConfig {
   // Drive letter to host directory. C: is "/" unless given here.
   std::vector<std::pair<char, std::string>> Mounts;
@@ -45,6 +52,10 @@ struct MachineConfig {
   // Machine time after which a run ends with exit code 124 (0: never); a
   // guard for tests against a program that idles forever.
   int64_t TimeLimitMs = 0;
+  // Found by name (file search, open) in front of a host file of the same
+  // name, but never listed; each is opened once per boot, after which the
+  // host's file, if any, shows through again.
+  std::vector<MemoryFile> MemoryFiles;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;
@@ -52,6 +63,10 @@ struct MachineConfig {
   // The host's time for the real clock; null for the system's monotonic
   // clock. Not owned.
   HostClock* Host = nullptr;
+  // What png:PATH and screen:PATH in a key script do: host code (the monitor,
+  // the capture files) that writes the file and gives "" or why it did not.
+  // Without one, such a token ends the run with exit code 1.
+  std::function<std::string(Machine&, const std::string& path)> PngCapture, ScreenCapture;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -98,8 +113,6 @@ class Machine {
 
   void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = headless
   void SetProbe(Probe* probe);           // not owned
-  // What png:PATH in a key script does (the host's monitor); false on failure.
-  void SetPngCapture(std::function<bool(Machine&, const std::string& path)> capture);
 
   // Boots (DOS prompt screen, cursor on the next row, 80x25 text), runs the
   // program with this machine current, returns its exit code. A run-time
@@ -129,6 +142,9 @@ class Machine {
   DisplayState Display() const;
   bool InGraphicsMode() const;
   uint8_t* TextMemory();  // 32 KiB at B800h (B000h in mode 7)
+  // What screen: writes: the (character, attribute) cells of the rows shown;
+  // in a graphics mode the BIOS rows of B800h.
+  std::vector<uint8_t> ShownTextCells() const;
   const uint8_t* Dac() const;  // 768 bytes
   const uint8_t* Plane(int plane) const;  // 65536 bytes
   uint8_t Sequencer(uint8_t index) const;
@@ -144,6 +160,9 @@ class Machine {
   std::size_t HeapBudget() const;
   // Host path of a DOS path ("C:\ART\X.ANS"), empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
+  // DOS path of a host file or directory ("C:\ART\X.ANS"), empty when DOS
+  // cannot reach it.
+  std::string DosPathOf(const std::string& hostPath) const;
   std::string CurrentDosDirectory() const;
 
   const MachineConfig& Config() const;

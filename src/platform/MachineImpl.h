@@ -42,7 +42,6 @@ struct Machine::Impl {
 
   FrontEnd* Front = nullptr;
   Probe* Watch = nullptr;
-  std::function<bool(Machine&, const std::string&)> PngCapture;
 
   ProgramEnd LastEnd;
   uint32_t RandomSeed = 0;
@@ -81,8 +80,7 @@ struct Machine::Impl {
   void DeliverTimer();
 
   // A key script's captures.
-  void CaptureScreen(const std::string& path);
-  void CapturePicture(const std::string& path);
+  void Capture(const KeyToken& token);  // png: or screen:
 
  private:
   void WriteBootScreen();

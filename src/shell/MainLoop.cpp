@@ -92,7 +92,8 @@ bool EnterCutDirectory(std::string_view shown) {
 
 void OpenSelected() {
   const FileEntry* selected = ListWindow.Selected;
-  if (selected == nullptr) return;
+  // An empty list selects its tail, which names nothing to open.
+  if (selected == nullptr || selected->Name == TailName) return;
   const std::string name = selected->Name.Str();
   if (!name.empty() && (name[0] == '<' || name[0] == '[')) {
     const std::string target = name.size() >= 2 ? name.substr(1, name.size() - 2) : std::string();

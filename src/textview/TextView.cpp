@@ -49,6 +49,14 @@ uint8_t ViewModel = ModelViewer;
 uint8_t* Video = nullptr;
 StreamReader Reader;
 uint8_t LastKey = 0;
+// Rows appended since the last clear, and the furthest row from Head that
+// the file reached (written to, or moved to by a cursor command).
+int Appended = 0;
+int Reached = 1;
+
+void Reach() {
+  if (Appended + ScreenRow > Reached) Reached = Appended + ScreenRow;
+}
 
 TextRow* NewBlankRow() {
   TextRow* row = HeapNew<TextRow>();
@@ -118,6 +126,7 @@ class TextTarget : public AnsiTarget {
     uint8_t* cell = Current()->Cells + (column - 1) * 2;
     cell[0] = character;
     cell[1] = attribute;
+    Reach();
     if (ViewModel == ModelViewer) {
       uint8_t* screen = Video + ((ScreenRow - 1) * 80 + (column - 1)) * 2;
       screen[0] = character;
@@ -134,6 +143,7 @@ class TextTarget : public AnsiTarget {
     if (Current() == TextRows.WindowBottom) return false;
     Cursor.CurrentRow = Current()->Next;
     ++ScreenRow;
+    Reach();
     return true;
   }
   void RowToTop() override {
@@ -146,11 +156,14 @@ class TextTarget : public AnsiTarget {
     Cursor.CurrentRow = TextRows.WindowTop;
     ScreenRow = 1;
     PauseCounter = uint8_t(Rows - 1);
+    Appended = 0;
+    Reached = 1;
     ClearWholeScreen(uint8_t(Cursor.Foreground + 16 * Cursor.Background));
   }
   void NewLine() override {
     if (Current() == TextRows.WindowBottom) {
       AppendRow();
+      ++Appended;
     } else {
       Cursor.CurrentRow = Current()->Next;
     }
@@ -238,6 +251,21 @@ void ScrollBack() {
   }
 }
 
+// From the blank window to the end of loading.
+void Load(std::string_view name, uint16_t bps, uint8_t model) {
+  CreateRows(Rows);
+  Appended = 0;
+  Reached = 1;
+  Viewer.Cursor.CurrentRow = TextRows.WindowTop;
+  Viewer.Cursor.SavedRow = TextRows.WindowTop;
+  Viewer.Cursor.Foreground = 7;
+  Viewer.Cursor.Background = 0;
+  ClearWholeScreen(0x07);
+  OpenStream(Reader, name, bps, model);
+  RunLoadingLoop(Viewer, Reader);
+  CloseStream(Reader);
+}
+
 }  // namespace
 
 void CreateRows(int count) {
@@ -295,16 +323,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   Video = RealPointer(VideoSegment, 0);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
-  CreateRows(Rows);
-  Viewer.Cursor.CurrentRow = TextRows.WindowTop;
-  Viewer.Cursor.SavedRow = TextRows.WindowTop;
-  Viewer.Cursor.Foreground = 7;
-  Viewer.Cursor.Background = 0;
-  ClearWholeScreen(0x07);
-  OpenStream(Reader, name.View(), bps, model);
-  RunLoadingLoop(Viewer, Reader);
-
-  CloseStream(Reader);
+  Load(name.View(), bps, model);
   if (ViewModel == ModelReader) {
     WindowToStart();
     Redraw();
@@ -316,4 +335,20 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   if (Rows == 25) SetTextMode(SavedTextMode);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
+}
+
+int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
+  const ShortText<12> name = fileName;
+  Rows = modeIndex == TextModeIndex25 ? 25 : 50;
+  PauseOn = false;
+  ViewModel = ModelReader;
+  Reader = {};
+  Viewer.Cursor = {};
+  Viewer.BrightBackgrounds = false;
+  ScreenRow = 1;
+  PauseCounter = uint8_t(Rows - 1);
+  Video = RealPointer(VideoSegment, 0);
+  Load(name.View(), 0, ModelReader);
+  WindowToStart();
+  return Reached;
 }

@@ -35,3 +35,10 @@ void AppendRow();
 void DrawRow(int k);
 
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model);
+
+// Loads a file into TextRows as the viewer's Reader model does, with the
+// window at the top and nothing drawn, for a caller that shows the rows
+// itself and then calls FreeRows. Returns how many rows from Head the file
+// reached: up to the last row it wrote to or moved the cursor to, so neither
+// the blank rows that fill the window nor the row a final line end opens.
+int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);

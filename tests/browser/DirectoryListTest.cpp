@@ -2,6 +2,8 @@
 // two sentinels, built on the virtual PC over temporary host directories.
 #include <algorithm>
 #include <filesystem>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -232,6 +234,102 @@ TEST_F(DirectoryListTest, FreeingGivesBackEveryNodeAndDescription) {
   BuildDirectoryList();
   FreeDirectoryList();
   EXPECT_EQ(Machine->HeapUsed(), before);
+}
+
+// ---- large lists: the same order as a plain sort of the same names
+
+// What each search of the build finds, as DOS gives it, cut as the list cuts.
+Names FoundByTheSearches() {
+  Names found = {"[C:]"};
+  SearchRec rec;
+  for (uint8_t e = DosFindFirst("*.*", AttrDirectory, rec); e == DosOk; e = DosFindNext(rec)) {
+    if (rec.Attr == AttrDirectory && rec.Name != ".") found.push_back(("<" + rec.Name + ">").substr(0, 12));
+  }
+  for (const MaskEntry* m = MaskList; m != nullptr; m = m->Next) {
+    for (uint8_t e = DosFindFirst(m->Mask.View(), AttrAnyFile, rec); e == DosOk; e = DosFindNext(rec)) {
+      found.push_back(rec.Name.substr(0, 12));
+    }
+  }
+  return found;
+}
+
+// Names built from a few letters, so that many agree in a long prefix or
+// whole; some in lower or mixed case, some too long for 8.3 (aliases).
+Names ManyHostNames(int count, unsigned seed) {
+  std::mt19937 random(seed);
+  const std::string letters = "AB_0~ab";
+  const char* extensions[] = {".ANS", ".ans", ".NFO", ".Ans", ".TXT", ".ansi", ""};
+  std::set<std::string> names;
+  while (int(names.size()) < count) {
+    std::string name;
+    const int length = 1 + int(random() % 11);
+    for (int i = 0; i < length; ++i) name += letters[random() % letters.size()];
+    names.insert(name + extensions[random() % 7]);
+  }
+  return Names(names.begin(), names.end());
+}
+
+TEST_F(DirectoryListTest, ALargeListIsInTheOrderOfAPlainSort) {
+  struct Case {
+    const char* What;
+    Names Files;
+    Names Directories;
+    const char* MaskFile;  // nullptr: the built-in masks
+  };
+  const Case cases[] = {
+      {"ties: names found by two masks, and by the same mask twice",
+       {"A.ANS", "B.ANS", "AB.ANS", "B.NFO", "Z.ANS", "@.TXT"}, {"DIR.ANS"}, "*.ANS\r\n*.*\r\nA*.*\r\n*.ANS\r\n"},
+      {"cases: names equal once upper-cased, digits, marks and tildes",
+       {"abc.ans", "ABC.ANS", "Abc.Ans", "x.NFO", "_u.ans", "0.ans", "~z.ans", "{.ans", "z~.nfo", "!.ANS"},
+       {"art", "Art2"}, nullptr},
+      {"aliases: long names, several dots, long extensions, blanks",
+       {"longname_b.ans", "longname_c.ans", "longname_a.ans", "a.b.c.ans", "spaced name.nfo", "song.ansi",
+        "LONGNAME.ANS", "\xc3\xa9t\xc3\xa9.ans"},
+       {"a directory with a long name", "ABCDEFGH.IJK", "ABCDEFGH.IJ"}, "*.ANS\r\n*.NFO\r\n*.AN?\r\n"},
+      {"large: 3000 names, many alike", ManyHostNames(3000, 7), {"ART", "_DIR", "~DIR"}, "*.*\r\n*.ANS\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.What);
+    TempDir drive;
+    for (const std::string& f : c.Files) drive.Write(f, "x");
+    for (const std::string& d : c.Directories) drive.MakeDir(d);
+    if (c.MaskFile != nullptr) drive.Write("KESTREL.MSK", c.MaskFile);
+    pc::Machine machine(testing_support::HeadlessConfig(drive));
+    machine.Boot();
+    ASSERT_EQ(DosGetCurrentDirectory(0, StartDirectory), DosOk);
+    LoadMasks();
+    Names expected = FoundByTheSearches();
+    ASSERT_GE(expected.size(), c.Files.size()) << "every file is found";
+    std::sort(expected.begin(), expected.end());  // std::string compares bytes as unsigned
+    BuildDirectoryList();
+    EXPECT_EQ(ListedNames(), expected);
+    FreeDirectoryList();
+  }
+}
+
+TEST_F(DirectoryListTest, InsertsOfAnyBytesKeepThePlainSortOrder) {
+  Boot();
+  LoadMasks();
+  BuildDirectoryList();  // [C:]
+  std::mt19937 random(11);
+  Names expected = {"[C:]"};
+  // Every byte value, the empty name, names past 12 characters and many
+  // repeats; in an order that is neither ascending nor descending.
+  const std::string alphabet = std::string("\x00\x01 AZaz[~\x7f\x80\xff", 13) + HeadName.data()[0];
+  for (int i = 0; i < 20000; ++i) {
+    std::string name;
+    const int length = int(random() % 15);
+    for (int k = 0; k < length; ++k)
+      name += (random() % 4 == 0) ? char(random() % 256) : alphabet[random() % alphabet.size()];
+    InsertEntry(name);
+    expected.push_back(name.substr(0, 12));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(ListedNames(), expected);
+  // And the chain is whole both ways.
+  const FileEntry* e = DirectoryList;
+  for (; e->Next != nullptr; e = e->Next) ASSERT_EQ(e->Next->Prev, e);
+  EXPECT_EQ(e->Name, TailName);
 }
 
 // ---- on the whole machine: the heap has a budget

@@ -1,6 +1,7 @@
 // The 19-row list window: its six movements on lists of 1, 5 and 40 entries,
 // and how it is drawn into the main screen.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,31 @@ TEST_F(ListWindowTest, ASingleEntryNeverMoves) {
     SCOPED_TRACE(OpName(op));
     Apply(op);
     EXPECT_EQ(WindowNow(), (Window{1, 1, 1}));
+  }
+}
+
+TEST_F(ListWindowTest, AListWithNoEntryAtAllTakesEveryMoveAndDrawsBlankRows) {
+  Drive.Write("A.ANS", "x");
+  Boot();
+  LoadMasks();
+  std::filesystem::remove_all(Drive.Path());  // the only drive is gone
+  BuildDirectoryList();
+  ASSERT_TRUE(ListedNames().empty());
+  const FileEntry* tail = DirectoryList->Next;
+  for (Op op : {Op::Down, Op::PgDn, Op::End, Op::Up, Op::PgUp, Op::Home, Op::Down}) {
+    SCOPED_TRACE(OpName(op));
+    Apply(op);
+    EXPECT_EQ(ListWindow.Top, tail);
+    EXPECT_EQ(ListWindow.Selected, tail);
+    EXPECT_EQ(ListWindow.Bottom, tail);
+  }
+  std::memset(MainScreen, 'x', sizeof MainScreen);
+  DrawListWindow();
+  for (int row = 30; row <= 48; ++row) {
+    for (int column = 2; column <= 15; ++column) {
+      EXPECT_EQ(MainScreen[((row - 1) * 80 + column - 1) * 2], ' ') << row << "," << column;
+      EXPECT_EQ(MainScreen[((row - 1) * 80 + column - 1) * 2 + 1], 0x0F) << "no bar on row " << row;
+    }
   }
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "host/Capture.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"
 #include "support/TempDir.h"
@@ -25,6 +26,7 @@ TEST(Samples, TheBrowserListsEveryPiece) {
   config.StartDirectory = Samples.string();
   config.HostPathSet = true;
   config.Keys = "wait:2500 screen:" + (captures.Path() / "list").string() + " Esc";
+  config.ScreenCapture = pc::CaptureScreen;
   pc::Machine machine(config);
   ASSERT_EQ(machine.Run(KestrelMain), 0);
   const std::string screen = testing_support::ReadFile(captures.Path() / "list");

@@ -1,12 +1,18 @@
 // The DOS device on temporary host directories mounted as drives.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -588,20 +594,57 @@ TEST_F(DosDeviceTest, TheDotDotEntryTellsOfItsDosParentNotOfTheHostsParent) {
   EXPECT_EQ(rec.Time >> 25, 2010u - 1980u);
 }
 
+// Root reads every directory: as root the checks run in a child process that
+// has become an unprivileged user. They give "" or what went wrong.
+std::string AsUnprivilegedUser(const std::function<std::string()>& checks) {
+  if (::geteuid() != 0) return checks();
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child < 0) return "no child";
+  if (child == 0) {
+    ::close(out[0]);
+    constexpr uid_t Nobody = 65534;
+    std::string result;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0)
+      result = std::string("cannot leave root: ") + std::strerror(errno);
+    else
+      result = checks();
+    if (::write(out[1], result.data(), result.size()) != ssize_t(result.size())) ::_exit(1);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string result;
+  char buffer[512];
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) result.append(buffer, std::size_t(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child did not end well)";
+  return result;
+}
+
 TEST_F(DosDeviceTest, ADirectoryThatCanBePassedButNotReadStillLeadsOn) {
-  if (geteuid() == 0) GTEST_SKIP() << "root reads every directory";
   const fs::path locked = Dir.MakeDir("locked");
   Dir.MakeDir("locked/inner");
-  chmod(locked.c_str(), 0111);  // search only, no read
-  {
+  ASSERT_EQ(::chmod(Dir.Path().c_str(), 0755), 0);  // the way there is open to all
+  ASSERT_EQ(::chmod(locked.c_str(), 0111), 0);       // search only, no read
+  const std::string failed = AsUnprivilegedUser([&]() -> std::string {
+    if (DIR* d = ::opendir(locked.c_str()); d != nullptr) {
+      ::closedir(d);
+      return "the locked directory can be read";
+    }
     pc::DosDevice dos(Config((locked / "inner").string()));
-    EXPECT_EQ(Cwd(dos), "D:\\LOCKED\\INNER");
-    EXPECT_EQ(dos.ChangeDirectory(".."), DosAccessDenied);  // no listing to show in it
-    EXPECT_EQ(dos.ChangeDirectory("D:\\"), DosOk);
-    EXPECT_EQ(dos.ChangeDirectory("D:\\LOCKED\\INNER"), DosOk);
-    EXPECT_EQ(Cwd(dos), "D:\\LOCKED\\INNER");
-  }
-  chmod(locked.c_str(), 0755);
+    if (Cwd(dos) != "D:\\LOCKED\\INNER") return "started in " + Cwd(dos);
+    // No listing to show in it.
+    if (const uint8_t e = dos.ChangeDirectory(".."); e != DosAccessDenied) return ".. gave " + std::to_string(e);
+    if (dos.ChangeDirectory("D:\\") != DosOk) return "the root cannot be entered";
+    if (dos.ChangeDirectory("D:\\LOCKED\\INNER") != DosOk) return "the way through is refused";
+    if (Cwd(dos) != "D:\\LOCKED\\INNER") return "ended in " + Cwd(dos);
+    return "";
+  });
+  ::chmod(locked.c_str(), 0755);
+  EXPECT_EQ(failed, "");
 }
 
 }  // namespace

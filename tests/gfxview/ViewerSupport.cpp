@@ -8,7 +8,6 @@
 #include "platform/Platform.h"
 #include "shell/Palette.h"
 #include "shell/Shell.h"
-#include "stream/Interpreter.h"
 #include "vga/Vga.h"
 
 namespace gfx_testing {
@@ -37,12 +36,11 @@ void ViewerProgram() {
 uint8_t BlockColour(int row, int column) { return uint8_t(1 + (row * 5 + column) % 15); }
 
 std::string ColouredCell(uint8_t pcColour, uint8_t character) {
-  // PC colour to its ANSI index: the inverse of the interpreter's map.
-  int ansi = 0;
-  for (int a = 0; a < 8; ++a)
-    if (AnsiToPc[a] == (pcColour & 7)) ansi = a;
+  // The PC's colour order is black, blue, green, cyan, red, magenta, brown,
+  // grey; ANSI's is black, red, green, yellow, blue, magenta, cyan, white.
+  constexpr char PcToAnsi[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
   std::string s = pcColour >= 8 ? "\x1b[0;1;3" : "\x1b[0;3";
-  s += char('0' + ansi);
+  s += PcToAnsi[pcColour & 7];
   s += 'm';
   s += char(character);
   return s;

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "host/Escape.h"
+#include "launcher/Places.h"
+#include "launcher/Screens.h"
+#include "support/PngRead.h"
 #include "support/TempDir.h"
 #include "terminal/PtyRun.h"
 #include "terminal/ScreenModel.h"
@@ -27,7 +31,7 @@ struct Result {
 
 // Runs kestrel with no terminal at all (a new session, standard input from
 // /dev/null), no display, and pipes for its output; environment holds
-// NAME=VALUE settings of its own.
+// NAME=VALUE settings of its own, and NAME alone to unset one.
 Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
                   const std::vector<std::string>& environment = {}) {
   int out[2], err[2];
@@ -47,7 +51,8 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
     ::unsetenv("SDL_VIDEODRIVER");
     for (const std::string& setting : environment) {
       const std::size_t eq = setting.find('=');
-      ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
+      if (eq == std::string::npos) ::unsetenv(setting.c_str());
+      else ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
     }
     std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
@@ -88,6 +93,7 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
 TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
   TempDir dir;
   const std::string file = dir.Write("plain.txt", "x").string();
+  dir.Write("sub/plain.txt", "y");
   const std::string missing = dir.Str() + "/missing";
   struct Case {
     std::vector<std::string> Arguments;
@@ -113,9 +119,21 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--keys=Up Sideways", "--display=none"}, "Sideways"},
       {{"--keys='ab'", "--display=none"}, "'ab'"},
       {{"--keys=wait:soon", "--display=none"}, "wait:soon"},
-      {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY"},
+      {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY or FILE"},
       {{"--display=none", missing}, "No such file or directory"},
-      {{"--display=none", file}, "is not a directory"},
+      {{"--display=none", file + "/"}, "Not a directory"},
+      {{"--display=none", "/dev/null"}, "is neither a file nor a directory"},
+      {{"--rows=50", file}, "--rows goes with --render"},
+      {{"--ice", file}, "--ice goes with --render"},
+      {{"--render=" + dir.Str() + "/x.png", "--rows=30", file}, "expected 25 or 50"},
+      {{"--render=" + dir.Str() + "/x.png", "--keys=Esc", file}, "--keys does not go with --render"},
+      {{"--render=" + dir.Str() + "/x.png", "--display=none", file}, "--display does not go with --render"},
+      {{"--render="}, "--render needs a PNG file or a directory"},
+      {{"--render=" + dir.Str() + "/x.png"}, "--render needs a FILE"},
+      {{"--render=" + dir.Str() + "/x.png", file, file}, "takes one FILE; for several, give a directory"},
+      {{"--render=" + dir.Str() + "/x.png", dir.Str()}, "is a directory; --render draws files"},
+      {{"--render=" + dir.Str() + "/x.png", missing}, "No such file or directory"},
+      {{"--render=" + dir.Str() + "/out/", file, dir.Str() + "/sub/plain.txt"}, "would both be drawn to"},
       // With C: moved elsewhere, a start outside every drive cannot be reached.
       {{"--display=none", "--mount=C:" + dir.Str(), "/"}, "lies in no drive"},
       {{"--display=terminal"}, "no controlling terminal"},
@@ -130,18 +148,82 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
     EXPECT_NE(r.Err.find(c.Says), std::string::npos) << line << "\nsaid: " << r.Err;
     EXPECT_EQ(r.Out, "") << line;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "out"));
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "x.png"));
+}
+
+TEST(Launcher, AFileOpensInTheViewerAndEscLeavesToItsList) {
+  TempDir dir;
+  dir.Write("art/A.ANS", "first line of A.ANS\r\n");
+  dir.Write("art/SHOWN.ANS", "first line of SHOWN.ANS\r\n");
+  dir.Write("art/NOTES.ASC", "first line of NOTES.ASC\r\n");
+  const std::string viewer = dir.Str() + "/viewer.bin", list = dir.Str() + "/list.bin";
+  const std::string keys = "--keys=wait:500 screen:" + viewer + " Esc wait:2000 screen:" + list + " Esc";
+  struct Case {
+    const char* Name;
+    std::string Path;
+    std::string Keys;
+    int ExitCode;
+    std::string FirstRow;  // of the viewer; empty: no viewer
+    std::string Selected;  // on the list afterwards
+  };
+  const Case cases[] = {
+      {"a listed file", dir.Str() + "/art/SHOWN.ANS", keys, 0, "first line of SHOWN.ANS", "SHOWN.ANS"},
+      {"an extension no mask lists", dir.Str() + "/art/NOTES.ASC", keys, 0, "first line of NOTES.ASC", "NOTES.ASC"},
+      {"a missing path", dir.Str() + "/art/MISSING.ANS", keys, 2, "", ""},
+      {"a directory", dir.Str() + "/art", "--keys=wait:1500 screen:" + list + " Esc", 0, "", "<..>"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(viewer);
+    std::filesystem::remove(list);
+    // A drive of its own, so the list is the same whatever else is in /tmp.
+    const Result r = RunKestrel({"--display=none", "--mount=D:" + dir.Str(), c.Keys, c.Path});
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.Name << "\n" << r.Err;
+    if (c.ExitCode != 0) {
+      EXPECT_NE(r.Err.find(launcher::Quoted(c.Path) + ": No such file or directory"), std::string::npos) << r.Err;
+      EXPECT_FALSE(std::filesystem::exists(list)) << c.Name;
+      continue;
+    }
+    EXPECT_EQ(r.Err, "") << c.Name;
+    if (!c.FirstRow.empty()) {
+      EXPECT_EQ(launcher_test::Row(testing_support::ReadFile(viewer), 0), c.FirstRow) << c.Name;
+    }
+    EXPECT_EQ(launcher_test::Selected(testing_support::ReadFile(list)), c.Selected) << c.Name;
+  }
+}
+
+TEST(Launcher, RenderWritesOnePictureForEachFile) {
+  TempDir dir;
+  dir.Write("a.ans", "\x1b[1;33mone row");
+  dir.Write("sub/b.nfo", "two\r\nrows");
+  const std::string out = dir.Str() + "/pictures/";
+  Result r = RunKestrel({"--render=" + out, "--rows=50", dir.Str() + "/a.ans", dir.Str() + "/sub/b.nfo"});
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err + r.Out, "");
+  for (const auto& [name, height] : {std::pair<const char*, int>{"a.ans.png", 8}, {"b.nfo.png", 16}}) {
+    pc::Picture picture;
+    ASSERT_TRUE(testing_support::ReadPngFile(out + name, picture)) << name;
+    EXPECT_EQ(picture.Width, 720);
+    EXPECT_EQ(picture.Height, height) << name;
+  }
+
+  r = RunKestrel({"--render=" + dir.Str() + "/a.ans/x.png", dir.Str() + "/a.ans"});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_NE(r.Err.find(dir.Str() + "/a.ans/x.png: cannot write: Not a directory"), std::string::npos) << r.Err;
 }
 
 TEST(Launcher, HelpAndVersion) {
   const Result help = RunKestrel({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Err, "");
-  for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY]", "--display=window|terminal|none", "--mount=X:DIR",
-                             "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own", "KESTREL_FONT_DIR",
-                             "--help", "--version", "125"})
+  for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY | FILE]", "--display=window|terminal|none",
+                             "--mount=X:DIR", "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own",
+                             "KESTREL_FONT_DIR", "--render=OUT.png", "--render=DIR/", "--rows=25|50", "--ice", "--help",
+                             "--version", "125"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
   // --help wins over whatever else is wrong or missing.
   EXPECT_EQ(RunKestrel({"--display=none", "--help"}).ExitCode, 0);
+  EXPECT_EQ(RunKestrel({"--rows=50", "--help"}).ExitCode, 0);
 
   const Result version = RunKestrel({"--version"});
   EXPECT_EQ(version.ExitCode, 0);
@@ -207,6 +289,15 @@ TEST(Launcher, AScriptLongerThanTheRunSaysWhereTheRunEnded) {
   EXPECT_NE(r.Err.find("key script: the program ended at \"wait:60000\""), std::string::npos) << r.Err;
 }
 
+TEST(Launcher, ARefusedCaptureEndsTheRunWith1AndSaysWhyOnce) {
+  TempDir dir;
+  const Result r = RunKestrel({"--display=none", "--keys=screen:" + dir.Str() + " Esc", "--mount=D:" + dir.Str(), dir.Str()});
+  EXPECT_EQ(r.ExitCode, 1);
+  EXPECT_EQ(r.Err, "key script: screen:" + dir.Str() + ": not written: it is a directory; a capture replaces only a "
+                   "regular file\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
+}
+
 TEST(Launcher, RunTimeErrorGivesItsCodeAndMessage) {
   TempDir dir;
   dir.Write("0.ANS", "hello");
@@ -234,6 +325,90 @@ TEST(Launcher, WithoutADisplayTheTerminalIsChosenAndTheFinalScreenStays) {
   EXPECT_GE(std::count(model.NormalText.begin(), model.NormalText.end(), '\n'), 11);
   EXPECT_NE(p.Output().rfind("\x1b[0m\r\n"), std::string::npos);
   EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
+// In a terminal the machine runs on the real clock: the keys that open the
+// file come while the start-up fade runs and still reach the list.
+TEST(Launcher, AFileOpensInATerminalToo) {
+  TempDir dir;
+  dir.Write("art/A.ANS", "the first file\r\n");
+  dir.Write("art/TUNE.ANS", "\x1b[1;33mthe file asked for\r\n");
+  testing_support::PtyProcess::Options options;
+  options.Arguments = {"--mount=D:" + dir.Str(), dir.Str() + "/art/TUNE.ANS"};
+  testing_support::PtyProcess p(options);
+  testing_support::ScreenModel model(80, 50);
+  p.OnOutput = [&](std::string_view bytes) { model.Feed(bytes); };
+  ASSERT_TRUE(p.WaitFor([&] { return model.Contains(U"the file asked for"); }, 15000)) << model.AllText();
+  p.Send("\x1b");
+  ASSERT_TRUE(p.WaitFor([&] { return model.Contains(U"Mode: 25 row") && model.Contains(U"TUNE.ANS"); }, 15000))
+      << model.AllText();
+  p.Send("\x1b");
+  const int status = p.Wait(15000);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
+TEST(Launcher, ADisplayThatDoesNotAnswerIsReportedInKestrelsWordsAlone) {
+#ifndef KESTREL_HAVE_SDL2
+  GTEST_SKIP() << "built without SDL2";
+#endif
+  TempDir dir;
+  // Under the leak checker: the system's D-Bus library, which SDL loads, keeps
+  // what it allocated to the end.
+  const std::string suppressions =
+      "LSAN_OPTIONS=print_suppressions=0:suppressions=" + dir.Write("lsan.supp", "leak:libdbus-1.so\n").string();
+  // No Wayland to be found: none named, or no XDG_RUNTIME_DIR to find it in.
+  for (const char* wayland : {"WAYLAND_DISPLAY", "WAYLAND_DISPLAY=wayland-0"}) {
+    SCOPED_TRACE(wayland);
+    const Result r = RunKestrel({"--display=window", dir.Str()}, dir.Str(),
+                                {"DISPLAY=:9876", wayland, "XDG_RUNTIME_DIR", suppressions});
+    EXPECT_EQ(r.ExitCode, 2);
+    EXPECT_EQ(r.Err,
+              "kestrel: --display=window: no display for a window: cannot open display ':9876'\n"
+              "Try 'kestrel --help' for the options.\n");
+  }
+}
+
+// Outside text in a message is shown, never obeyed: no byte below 20h but
+// the line ends, no DEL, no C1 control reaches the terminal.
+TEST(Launcher, ControlBytesInWhatAMessageQuotesAreShownEscaped) {
+  TempDir dir;
+  const std::string title = "\x1b]0;T\x07";  // would set the terminal's title
+  const std::string shown = "\\e]0;T\\a";
+  struct Case {
+    std::vector<std::string> Arguments;
+    int ExitCode;
+    std::string Shows;
+  };
+  const Case cases[] = {
+      {{"--display=none", dir.Str() + "/x/" + title}, 2, "/x/" + shown + "'"},
+      {{"--display=none", "--mount=D:" + dir.Str() + "/" + title}, 2, shown},
+      {{"--bogus" + title}, 2, "'--bogus" + shown + "'"},
+      {{"--display=none", "--keys=Up" + title}, 2, "Up" + shown},
+      {{"--heap=1\x9b" "2J"}, 2, "'1\\x9b2J'"},            // a lone C1 CSI
+      {{"--heap=1\xc2\x9b" "2J"}, 2, "'1\\xc2\\x9b2J'"},  // the same as UTF-8
+      {{"--heap=\xc3\xa9\n"}, 2, "'\xc3\xa9\\n'"},        // UTF-8 text stays, a line break does not
+      // The run's own report, through the machine: a capture in a directory
+      // that is not there.
+      {{"--display=none", "--keys=screen:" + dir.Str() + "/" + title + "/s.bin Esc", "--mount=D:" + dir.Str(), dir.Str()},
+       1, shown + "/s.bin: cannot write"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.Arguments) line += pc::EscapeControls(a) + " ";
+    const Result r = RunKestrel(c.Arguments, dir.Str());
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << line << "\n" << r.Err;
+    std::size_t bad = std::string::npos;
+    for (std::size_t i = 0; i < r.Err.size() && bad == std::string::npos; ++i) {
+      const auto b = uint8_t(r.Err[i]);
+      const bool c1 = b >= 0x80 && b <= 0x9F && (i == 0 || uint8_t(r.Err[i - 1]) != 0xC2);
+      const bool c1Utf8 = b == 0xC2 && i + 1 < r.Err.size() && uint8_t(r.Err[i + 1]) <= 0x9F;
+      if ((b < 0x20 && b != '\n') || b == 0x7F || c1 || c1Utf8) bad = i;
+    }
+    EXPECT_EQ(bad, std::string::npos) << line << ": a control byte in " << pc::EscapeControls(r.Err);
+    EXPECT_NE(r.Err.find(c.Shows), std::string::npos) << line << " said: " << pc::EscapeControls(r.Err);
+  }
 }
 
 }  // namespace

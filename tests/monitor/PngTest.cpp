@@ -38,7 +38,7 @@ TEST(Png, CaptureOfABootedMachineIsItsTextScreenAt720x400) {
   pc::Machine machine;
   machine.Boot();
   const auto path = dir.Path() / "boot.png";
-  ASSERT_TRUE(pc::CapturePng(machine, path.string()));
+  ASSERT_EQ(pc::CapturePng(machine, path.string()), "");
   pc::Picture back;
   ASSERT_TRUE(monitor_test::ReadPng(path, back));
   EXPECT_EQ(back.Width, 720);
@@ -59,7 +59,7 @@ TEST(Png, CaptureOfADoubledGraphicsModeHasTheModesOwnSize) {
   Int10(r);
   WriteVideoByte(320 * 3, 9);  // one pixel on line 3 of the mode
   const auto path = dir.Path() / "mode13.png";
-  ASSERT_TRUE(pc::CapturePng(machine, path.string()));
+  ASSERT_EQ(pc::CapturePng(machine, path.string()), "");
   pc::Picture back;
   ASSERT_TRUE(monitor_test::ReadPng(path, back));
   EXPECT_EQ(back.Width, 320);
@@ -85,8 +85,8 @@ TEST(Png, AKeyScriptCaptureWritesTheMonitorsPicture) {
   pc::MachineConfig config;
   config.Keys = "png:" + path.string();
   config.StopWhenScriptEnds = false;
+  config.PngCapture = pc::CapturePng;
   pc::Machine machine(config);
-  machine.SetPngCapture(pc::CapturePng);
   EXPECT_EQ(machine.Run(IdleTwice), 0);
   pc::Picture back;
   ASSERT_TRUE(monitor_test::ReadPng(path, back));

@@ -327,15 +327,54 @@ TEST_F(WindowFrontEndTest, TypedKeysReachTheBiosBufferAsPcCodes) {
   EXPECT_EQ(ReadKey(), 'x');
 }
 
-TEST_F(WindowFrontEndTest, AltEnterTogglesFullScreenAndTypesNothing) {
+// Under this X server no window manager answers a full-screen request; the
+// window must cover the screen all the same, and come back as it was.
+TEST_F(WindowFrontEndTest, AltEnterAndF11FillTheScreenKeeping43) {
+  SDL_Window* native = window_->NativeWindow();
+  SDL_Rect screen;
+  ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0);
+  const Rect windowed = window_->Placement();
+  ASSERT_LT(windowed.W, screen.w);
+  // Lets the X server and SDL settle, a frame at a time, as the machine would.
+  auto settle = [&] {
+    for (int i = 0; i < 20; ++i) {
+      SDL_Delay(20);
+      window_->PollInput(machine_);
+      window_->Present(machine_);
+    }
+  };
+  struct Toggle {
+    SDL_Keycode Key;
+    SDL_Scancode Scan;
+    uint16_t Mod;
+  };
   TakeKeys();
-  KeyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT);
-  window_->PollInput(machine_);
-  EXPECT_TRUE(SDL_GetWindowFlags(window_->NativeWindow()) & SDL_WINDOW_FULLSCREEN);
+  for (const Toggle& t : {Toggle{SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_LALT}, Toggle{SDLK_F11, SDL_SCANCODE_F11, 0},
+                          Toggle{SDLK_KP_ENTER, SDL_SCANCODE_KP_ENTER, KMOD_RALT}}) {
+    KeyDown(t.Key, t.Scan, t.Mod);
+    settle();
+    EXPECT_TRUE(window_->FullScreen()) << SDL_GetKeyName(t.Key);
+    // The X server's window, not only SDL's idea of it, covers the screen.
+    EXPECT_EQ(window_->Placement(), (Rect{screen.x, screen.y, screen.w, screen.h})) << SDL_GetKeyName(t.Key);
+    int w, h;
+    SDL_GetRendererOutputSize(SDL_GetRenderer(native), &w, &h);
+    EXPECT_EQ(w, screen.w);
+    EXPECT_EQ(h, screen.h);
+    ExpectWindowShows(window_->Shown());
+    EXPECT_EQ(window_->PictureArea(), (Rect{0, 32, 1280, 960}));
+
+    KeyDown(t.Key, t.Scan, t.Mod);
+    settle();
+    EXPECT_FALSE(window_->FullScreen());
+    EXPECT_EQ(window_->Placement(), windowed) << SDL_GetKeyName(t.Key);
+    ExpectWindowShows(window_->Shown());
+  }
   EXPECT_TRUE(TakeKeys().empty());
-  KeyDown(SDLK_RETURN, SDL_SCANCODE_RETURN, KMOD_RALT);
+  // With a modifier, F11 is a key of the PC's.
+  KeyDown(SDLK_F11, SDL_SCANCODE_F11, KMOD_LSHIFT);
   window_->PollInput(machine_);
-  EXPECT_FALSE(SDL_GetWindowFlags(window_->NativeWindow()) & SDL_WINDOW_FULLSCREEN);
+  EXPECT_FALSE(window_->FullScreen());
+  EXPECT_EQ(TakeKeys(), (std::vector<PcKey>{{0, 0x87}}));
 }
 
 TEST_F(WindowFrontEndTest, ClosingTheWindowAsksTheMachineToQuit) {

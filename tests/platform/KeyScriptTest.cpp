@@ -71,9 +71,11 @@ TEST(KeyScriptParse, BadTokensAreNamed) {
 
 class Script : public ::testing::Test {
  protected:
-  std::unique_ptr<pc::Machine> Boot(const std::string& keys, bool stop = true) {
+  std::unique_ptr<pc::Machine> Boot(const std::string& keys, bool stop = true,
+                                    decltype(pc::MachineConfig::PngCapture) png = nullptr) {
     pc::MachineConfig config = HeadlessConfig(dir, keys);
     config.StopWhenScriptEnds = stop;
+    if (png) config.PngCapture = std::move(png);
     auto m = std::make_unique<pc::Machine>(config);
     m->Boot();
     return m;
@@ -173,13 +175,14 @@ TEST_F(Script, ScreenWritesTheCellsOfTheRowsShown) {
 }
 
 TEST_F(Script, PngCallsTheMonitorsCapture) {
-  auto m = Boot("png:first.png 'x' png:second.png", false);
   std::vector<std::string> taken;
-  m->SetPngCapture([&](pc::Machine& machine, const std::string& path) {
-    EXPECT_EQ(&machine, m.get());
+  pc::Machine* booted = nullptr;
+  auto m = Boot("png:first.png 'x' png:second.png", false, [&](pc::Machine& machine, const std::string& path) {
+    EXPECT_EQ(&machine, booted);
     taken.push_back(path);
-    return true;
+    return std::string();
   });
+  booted = m.get();
   Idle();
   EXPECT_EQ(taken, std::vector<std::string>{"first.png"});
   EXPECT_EQ(ReadKey(), 'x');
@@ -190,11 +193,10 @@ TEST_F(Script, PngCallsTheMonitorsCapture) {
 
 TEST_F(Script, AWaitAfterTheLastKeyRunsThoughTheProgramNeverPollsAgain) {
   // As at the exit: the program reads Esc and then only fades, never asking for a key.
-  auto m = Boot("Esc wait:100 png:later.png", false);
   std::vector<std::pair<std::string, int64_t>> taken;
-  m->SetPngCapture([&](pc::Machine& machine, const std::string& path) {
+  auto m = Boot("Esc wait:100 png:later.png", false, [&](pc::Machine& machine, const std::string& path) {
     taken.emplace_back(path, machine.Now());
-    return true;
+    return std::string();
   });
   EXPECT_EQ(ReadKey(), 0x1B);
   const int64_t read = m->Now();
@@ -274,8 +276,11 @@ TEST_F(Script, ACaptureThatCannotBeWrittenEndsTheRun) {
   pc::Machine m(HeadlessConfig(dir, "screen:" + (dir.Path() / "missing" / "x.bin").string()));
   EXPECT_EQ(m.Run([] { ReadKeysForever(); }), 1);
   EXPECT_NE(m.LastEnd().Message.find("cannot write"), std::string::npos);
-  pc::Machine n(HeadlessConfig(dir, "png:x.png"));
+  pc::MachineConfig none = HeadlessConfig(dir, "png:x.png");
+  none.PngCapture = nullptr;
+  pc::Machine n(none);
   EXPECT_EQ(n.Run([] { ReadKeysForever(); }), 1) << "no monitor installed";
+  EXPECT_EQ(n.LastEnd().Message, "key script: nothing installed to take png:x.png");
 }
 
 }  // namespace

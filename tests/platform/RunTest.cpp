@@ -127,6 +127,23 @@ TEST_F(Run, HeapCountsWhatIsInUse) {
   EXPECT_THROW(HeapAlloc(1001), pc::ProgramEnd);
 }
 
+TEST_F(Run, TheLastByteOfTheBudgetCanBeHadAndNotOneMore) {
+  pc::Machine m(Config(1000));
+  m.Boot();
+  void* most = HeapAlloc(600);
+  void* rest = HeapAlloc(400);  // exactly what is left
+  EXPECT_EQ(m.HeapUsed(), 1000u);
+  EXPECT_THROW(HeapAlloc(1), pc::ProgramEnd);
+  HeapFree(rest, 400);
+  EXPECT_THROW(HeapAlloc(401), pc::ProgramEnd);
+  rest = HeapAlloc(400);
+  EXPECT_EQ(m.HeapUsed(), 1000u);
+  HeapFree(rest, 400);
+  HeapFree(most, 600);
+  EXPECT_EQ(m.Run([] { (void)HeapAlloc(1000); }), 0);
+  EXPECT_EQ(m.Run([] { (void)HeapAlloc(1001); }), 203);
+}
+
 TEST_F(Run, FreeingAForeignBlockOrTheWrongSizeIsRunTimeError204) {
   pc::Machine m(Config());
   EXPECT_EQ(m.Run([] {

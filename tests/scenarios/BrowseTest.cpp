@@ -2,6 +2,8 @@
 // drives and files, and the plain characters that share the key codes.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,28 @@ TEST(Browse, TypedCharactersActLikeTheKeysWithTheirCode) {
   EXPECT_EQ(NameOnRow(typed.Rec.Keys[2].Shown, 30), "F10.ANS");
   EXPECT_EQ(SelectedRow(typed.Rec.Keys[4].Shown), 47);
   EXPECT_EQ(TextAt(typed.Rec.Keys[5].Shown, 74, 50, 3), "No ");
+}
+
+TEST(Browse, WithEveryDriveGoneTheEmptyListTakesEveryKeyAndOpensNothing) {
+  Drive setup;
+  setup.Dir.Write("A.ANS", "x");
+  auto c = std::make_unique<testing_support::TempDir>();
+  pc::MachineConfig config = setup.Config("Down PgDn End Up PgUp Home Enter Down Esc");
+  config.Mounts.push_back({'C', c->Str()});
+  pc::Machine machine(config);
+  Recorder rec(machine);
+  // Both drives go while the start-up fades to red, before the list is built.
+  rec.AtFrame = [&](pc::Machine&, std::size_t frame) {
+    if (frame != 0) return;
+    std::filesystem::remove_all(setup.Dir.Path());
+    c.reset();
+  };
+  EXPECT_EQ(RunKestrel(machine), 0) << machine.LastEnd().Message;
+  ASSERT_EQ(rec.Keys.size(), 9u);
+  for (const Recorder::KeyMoment& key : rec.Keys) {
+    EXPECT_EQ(SelectedRow(key.Shown), 0);
+    for (int row = 30; row <= 48; ++row) EXPECT_EQ(NameOnRow(key.Shown, row), "") << row;
+  }
 }
 
 TEST(Browse, EnterOnADirectoryRebuildsTheListWithoutARetraceWait) {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/Capture.h"
+#include "host/Monitor.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "shell/Shell.h"
@@ -135,6 +137,8 @@ struct Drive {
     c.Keys = keys;
     c.HostPath.clear();
     c.HostPathSet = true;  // no KESTREL.MSK from the host's PATH
+    c.PngCapture = pc::CapturePng;
+    c.ScreenCapture = pc::CaptureScreen;
     return c;
   }
 };

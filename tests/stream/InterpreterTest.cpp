@@ -223,6 +223,8 @@ const Case Cases[] = {
     {"BlackThenBold", E + "[30;1m", [](const GridTarget& t) { ExpectColours(t, 8, 0); }},
     {"BoldThenBlack", E + "[1;30m", [](const GridTarget& t) { ExpectColours(t, 8, 0); }},
     {"InverseIsBlackOnGrey", E + "[33;44m" + E + "[7m", [](const GridTarget& t) { ExpectColours(t, 0, 7); }},
+    {"InverseEndsBlink", E + "[5;44m" + E + "[7m", [](const GridTarget& t) { ExpectColours(t, 0, 7, false); }},
+    {"BoldOnDarkGreyStaysDarkGrey", E + "[1;30m" + E + "[1m", [](const GridTarget& t) { ExpectColours(t, 8, 0); }},
     {"ConcealIsBlackOnBlack", E + "[1;33;44;5m" + E + "[8m", [](const GridTarget& t) { ExpectColours(t, 0, 0); }},
     {"BlinkInText", E + "[44m" + E + "[5mX",
      [](const GridTarget& t) {

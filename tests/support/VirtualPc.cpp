@@ -1,5 +1,7 @@
 #include "support/VirtualPc.h"
 
+#include "host/Capture.h"
+#include "host/Monitor.h"
 #include "platform/Platform.h"
 
 namespace testing_support {
@@ -12,6 +14,8 @@ pc::MachineConfig HeadlessConfig(const TempDir& drive, const std::string& keys) 
   config.RealClock = false;
   config.HostPathSet = true;
   config.TimeLimitMs = 3600 * 1000;  // a program stuck in Idle ends with 124
+  config.PngCapture = pc::CapturePng;
+  config.ScreenCapture = pc::CaptureScreen;
   return config;
 }
 

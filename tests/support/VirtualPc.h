@@ -14,8 +14,8 @@
 namespace testing_support {
 
 // C: is the temporary directory, the program starts in its root, virtual
-// clock, an empty DOS PATH; a run ends with exit code 124 after an hour of
-// machine time.
+// clock, an empty DOS PATH, png: and screen: captures as the launcher takes
+// them; a run ends with exit code 124 after an hour of machine time.
 pc::MachineConfig HeadlessConfig(const TempDir& drive, const std::string& keys = "");
 
 // Idles until the predicate holds; false when it did not within maxIdles.

@@ -66,7 +66,13 @@ class WindowFrontEnd final : public FrontEnd {
   uint64_t PicturesComposed() const { return composed_; }
   bool ReadWindow(Picture& out);
   Rect PictureArea() const;
+  // Alt+Enter and F11: the whole screen, the picture still 4:3 between
+  // black borders, and back to the window as it was.
   void ToggleFullScreen();
+  bool FullScreen() const { return fullScreen_; }
+  // Where the window is on the screen as the display server has it (under X
+  // without a window manager SDL's own idea may differ).
+  Rect Placement() const;
   std::string RendererName() const;  // SDL's name of the renderer in use
   SDL_Window* NativeWindow() const { return window_; }
 
@@ -88,6 +94,11 @@ class WindowFrontEnd final : public FrontEnd {
   uint64_t composed_ = 0;
   uint8_t pendingScan_ = 0;  // scan code of the last key that may type text
   bool stopped_ = false;
+  bool fullScreen_ = false;
+  // Under X with no window manager nobody acts on a full-screen request:
+  // the window itself is then made borderless and as large as the screen.
+  bool coverScreen_ = false;
+  Rect windowed_;  // where the window was before it filled the screen
 };
 
 }  // namespace pc::window

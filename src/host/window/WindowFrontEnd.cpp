@@ -2,6 +2,11 @@
 // display state changed, then drawn whole, so a still screen costs a
 // fingerprint per retrace and the picture never tears inside a frame.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#ifdef KESTREL_HAVE_X11
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -60,6 +65,31 @@ bool UsableDriver(const char* driver) {
   return asked != nullptr && SDL_strcasecmp(asked, driver) == 0;
 }
 
+// Whether a full-screen request would be answered: true except under an X
+// server that no window manager looks after (EWMH's check window).
+bool WindowManagerAnswers(SDL_Window* window) {
+#ifdef KESTREL_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
+  Display* display = info.info.x11.display;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  const int status = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                        &format, &count, &after, &data);
+  const bool answered = status == Success && type == XA_WINDOW && count == 1;
+  if (data != nullptr) XFree(data);
+  return answered;
+#else
+  (void)window;
+  return true;
+#endif
+}
+
 // True when the renderer draws with OpenGL that a CPU rasterises (Mesa's
 // llvmpipe or softpipe, as under Xvfb or on a machine without a GPU driver).
 bool GlOnTheCpu(SDL_Renderer* renderer) {
@@ -97,16 +127,23 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
   // The launcher decides what signals do; SDL must not turn them into quits.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // Wayland is there only when named, by a path or in XDG_RUNTIME_DIR; else
+  // SDL's probe of it would print a complaint of its own on stderr.
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const bool waylandThere = wayland != nullptr && (wayland[0] == '/' || std::getenv("XDG_RUNTIME_DIR") != nullptr);
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, waylandThere ? nullptr : "x11");
+  const char* display = std::getenv("DISPLAY");
+  const std::string noDisplay = display != nullptr
+                                    ? std::string("no display for a window: cannot open display '") + display + "'"
+                                    : std::string("no display for a window: none answers");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    whyNot = std::string("no display for a window: ") + SDL_GetError();
+    whyNot = display != nullptr ? noDisplay : std::string("no display for a window: ") + SDL_GetError();
     return nullptr;
   }
   // When no real display answers, SDL falls back to a driver that draws
   // nowhere: the program would run on with no one able to see it or leave it.
   if (!UsableDriver(SDL_GetCurrentVideoDriver())) {
-    const char* display = std::getenv("DISPLAY");
-    whyNot = display != nullptr ? std::string("no display for a window: cannot open display '") + display + "'"
-                                : std::string("no display for a window: none answers");
+    whyNot = noDisplay;
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
@@ -125,6 +162,7 @@ std::unique_ptr<WindowFrontEnd> WindowFrontEnd::Open(std::string& whyNot) {
     return nullptr;
   }
   SDL_SetWindowMinimumSize(w->window_, 320, 240);
+  w->coverScreen_ = !WindowManagerAnswers(w->window_);
   SDL_StartTextInput();
   return w;
 }
@@ -224,12 +262,49 @@ bool WindowFrontEnd::ReadWindow(Picture& out) {
   return ok;
 }
 
+Rect WindowFrontEnd::Placement() const {
+  Rect r;
+  if (window_ == nullptr) return r;
+#ifdef KESTREL_HAVE_X11
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window_, &info) && info.subsystem == SDL_SYSWM_X11) {
+    Display* display = info.info.x11.display;
+    XWindowAttributes attributes;
+    ::Window child;
+    if (XGetWindowAttributes(display, info.info.x11.window, &attributes) &&
+        XTranslateCoordinates(display, info.info.x11.window, DefaultRootWindow(display), 0, 0, &r.X, &r.Y, &child))
+      return Rect{r.X, r.Y, attributes.width, attributes.height};
+  }
+#endif
+  SDL_GetWindowPosition(window_, &r.X, &r.Y);
+  SDL_GetWindowSize(window_, &r.W, &r.H);
+  return r;
+}
+
 void WindowFrontEnd::ToggleFullScreen() {
   if (window_ == nullptr) return;
-  const bool full = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN;
-  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  fullScreen_ = !fullScreen_;
+  if (coverScreen_) {
+    if (fullScreen_) {
+      SDL_GetWindowPosition(window_, &windowed_.X, &windowed_.Y);
+      SDL_GetWindowSize(window_, &windowed_.W, &windowed_.H);
+      SDL_Rect screen{0, 0, 0, 0};
+      SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(window_)), &screen);
+      SDL_SetWindowBordered(window_, SDL_FALSE);
+      SDL_SetWindowPosition(window_, screen.x, screen.y);
+      SDL_SetWindowSize(window_, screen.w, screen.h);
+      SDL_RaiseWindow(window_);
+    } else {
+      SDL_SetWindowBordered(window_, SDL_TRUE);
+      SDL_SetWindowSize(window_, windowed_.W, windowed_.H);
+      SDL_SetWindowPosition(window_, windowed_.X, windowed_.Y);
+    }
+  } else {
+    SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+  }
   // Nothing here uses the mouse: its pointer stays out of a full screen.
-  SDL_ShowCursor(full ? SDL_ENABLE : SDL_DISABLE);
+  SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   Draw(true);
 }
 
@@ -260,7 +335,9 @@ bool WindowFrontEnd::Handle(Machine& machine, const SDL_Event& e) {
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
       pendingScan_ = 0;
-      if ((k.mod & KMOD_ALT) && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER)) {
+      const bool altEnter = (k.mod & KMOD_ALT) && (k.sym == SDLK_RETURN || k.sym == SDLK_KP_ENTER);
+      const bool f11 = k.sym == SDLK_F11 && !(k.mod & (KMOD_SHIFT | KMOD_CTRL | KMOD_ALT));
+      if (altEnter || f11) {
         if (!e.key.repeat) ToggleFullScreen();
         return false;
       }

@@ -1,0 +1,129 @@
+// Arbitrary bytes as the mask file KESTREL.MSK, read by LoadMasks on a booted
+// virtual PC, then, for a short mask list, the directory list built with it.
+// Checks the masks against the file's lines as a DOS text file has them, and
+// that the list is in order, linked both ways and gives its heap back.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/DirectoryList.h"
+#include "browser/Masks.h"
+#include "platform/Machine.h"
+#include "platform/Platform.h"
+#include "shell/Shell.h"
+
+namespace {
+
+// A drive with names of each kind a mask can meet: plain, aliased, hidden,
+// without an extension, a directory, a directory that matches a mask.
+struct Drive {
+  std::filesystem::path Directory;
+  std::unique_ptr<pc::Machine> Machine;
+
+  Drive() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    Directory = pattern;
+    for (const char* name : {"A.ANS", "B.NFO", "README", "long name.ansi", ".hidden.ans", "X~1.TXT", "_.$$$"})
+      Touch(Directory / name);
+    std::filesystem::create_directory(Directory / "ART");
+    std::filesystem::create_directory(Directory / "PACK.ANS");
+    pc::MachineConfig config;
+    config.Mounts = {{'D', Directory.string()}};
+    config.StartDirectory = Directory.string();
+    config.HostPathSet = true;  // no PATH: the mask file is looked for here only
+    Machine = std::make_unique<pc::Machine>(config);
+  }
+  ~Drive() {
+    Machine.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(Directory, ignored);
+  }
+  static void Touch(const std::filesystem::path& path) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fclose(f);
+  }
+};
+
+Drive& TheDrive() {
+  static Drive drive;
+  return drive;
+}
+
+void Fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+// The masks as a DOS text file holds them: lines end at CR LF, CR or LF, a
+// 1Ah or the end ends the file, and a mask is a line's first 12 characters.
+std::vector<std::string> LinesAsMasks(const uint8_t* data, std::size_t size) {
+  std::vector<std::string> masks;
+  std::size_t at = 0;
+  while (at < size && data[at] != 0x1A) {
+    std::string mask;
+    while (at < size && mask.size() < 12 && data[at] != '\r' && data[at] != '\n' && data[at] != 0x1A)
+      mask += char(data[at++]);
+    while (at < size && data[at] != 0x1A) {
+      const uint8_t c = data[at++];
+      if (c == '\n') break;
+      if (c == '\r') {
+        if (at < size && data[at] == '\n') ++at;
+        break;
+      }
+    }
+    masks.push_back(mask);
+  }
+  return masks;
+}
+
+constexpr std::size_t MostMasksListed = 64;  // each mask is one search of the directory
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  Drive& drive = TheDrive();
+  {
+    std::FILE* f = std::fopen((drive.Directory / "KESTREL.MSK").c_str(), "wb");
+    if (f == nullptr) std::abort();
+    if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
+    std::fclose(f);
+  }
+  drive.Machine->Boot();  // a fresh heap: the mask list is never freed
+  if (DosGetCurrentDirectory(0, StartDirectory) != DosOk) Fail("no start directory");
+
+  LoadMasks();
+  const std::vector<std::string> lines = LinesAsMasks(data, size);
+  std::size_t count = 0;
+  for (const MaskEntry* m = MaskList; m != nullptr; m = m->Next, ++count) {
+    if (count >= lines.size()) Fail("more masks than lines");
+    // The list runs from the last line to the first.
+    if (m->Mask.View() != lines[lines.size() - 1 - count]) Fail("a mask is not its line");
+  }
+  if (count != lines.size()) Fail("fewer masks than lines");
+  if (count > MostMasksListed) return 0;
+
+  const std::size_t heap = drive.Machine->HeapUsed();
+  BuildDirectoryList();
+  const FileEntry* e = DirectoryList;
+  if (!(e->Name == HeadName) || e->Prev != nullptr) Fail("the head sentinel");
+  std::size_t entries = 0;
+  for (; e->Next != nullptr; e = e->Next) {
+    if (e->Next->Prev != e) Fail("a link back is wrong");
+    if (e != DirectoryList && e->Next->Next != nullptr && Compare(e->Name, e->Next->Name.View()) > 0)
+      Fail("the list is out of order");
+    ++entries;
+  }
+  if (!(e->Name == TailName)) Fail("the tail sentinel");
+  // The drive entry [D:] at least, and the window on real entries.
+  if (entries < 2 || ListWindow.Top != DirectoryList->Next || ListWindow.Selected != ListWindow.Top)
+    Fail("the window");
+  FreeDirectoryList();
+  if (drive.Machine->HeapUsed() != heap) Fail("the list kept heap");
+  return 0;
+}

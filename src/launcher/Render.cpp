@@ -1,0 +1,143 @@
+#include "launcher/Render.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "host/Capture.h"
+#include "host/Monitor.h"
+#include "host/PngStream.h"
+#include "platform/Machine.h"
+#include "platform/Platform.h"
+#include "shell/Shell.h"
+#include "textview/TextView.h"
+
+namespace launcher {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int BandRows = 64;  // rows composed at a time
+constexpr uint8_t TwentyFiveRows = 8, FiftyRows = 9;  // the viewer's mode indices
+
+const RenderJob* Job = nullptr;
+std::string DosName;
+pc::PngStream* Output = nullptr;
+std::FILE* OutputFile = nullptr;
+int RowsDrawn = 0;
+
+// Ends the run; the file it was writing is thrown away.
+[[noreturn]] void CannotWrite() {
+  throw pc::ProgramEnd{1, Job->Output + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO)};
+}
+
+// The sixteen colours, and a DAC in which each colour's entry holds its own
+// number as blue: the monitor then draws every dot as 4 x its colour number
+// (a 6-bit blue n is 4n on eight bits), which becomes the dot's index in the
+// PNG's palette. Colours that share an entry are one colour anyway.
+std::vector<uint32_t> NumberColours(const pc::DisplayState& d, std::array<uint8_t, 768>& numbered) {
+  uint32_t colours[16];
+  pc::AttributeColours(d, colours);
+  numbered.fill(0);
+  for (int i = 0; i < 16; ++i) numbered[std::size_t(d.AttributePalette[i]) * 3 + 2] = uint8_t(i);
+  return std::vector<uint32_t>(colours, colours + 16);
+}
+
+// Runs on the machine: the viewer's mode and bit 7, its loading, and then
+// every row the file reached through the monitor, a band at a time.
+void RenderProgram() {
+  VideoSegment = ColourTextSegment;
+  SetTextMode(Job->Rows == 50 ? TextMode80x50 : TextMode80x25);
+  ApplyBit7(Job->Ice);
+  const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
+
+  pc::DisplayState d = pc::Machine::Current().Display();
+  d.Columns = 80;
+  d.CursorVisible = false;
+  d.BlinkPhaseOn = true;  // blinking cells shown lit
+  std::array<uint8_t, 768> numbered;
+  const std::vector<uint32_t> colours = NumberColours(d, numbered);
+  d.Dac = numbered.data();
+  const int width = 80 * d.CharWidth;
+  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours)) CannotWrite();
+
+  std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
+  std::vector<uint8_t> lines;
+  pc::Picture band;
+  const TextRow* row = TextRows.Head;
+  for (int done = 0; done < rows;) {
+    const int n = std::min(BandRows, rows - done);
+    for (int i = 0; i < n; ++i, row = row->Next)
+      std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells, RowBytes);
+    d.TextCells = cells.data();
+    d.Rows = n;
+    pc::ComposePicture(d, band);
+    lines.assign(std::size_t(band.Height) * std::size_t(width / 2), 0);
+    for (std::size_t i = 0; i + 1 < band.Pixels.size(); i += 2)
+      lines[i / 2] = uint8_t((band.Pixels[i] >> 2 & 15) << 4 | (band.Pixels[i + 1] >> 2 & 15));
+    if (!Output->Write(lines.data(), band.Height)) CannotWrite();
+    done += n;
+  }
+  FreeRows();
+  RowsDrawn = rows;
+}
+
+}  // namespace
+
+RenderResult RenderToPng(const RenderJob& job) {
+  RenderResult result;
+  // The file's directory is a drive of its own: nothing else is looked at.
+  pc::MachineConfig config;
+  config.Mounts = {{'C', job.File.Directory}};
+  config.StartDirectory = job.File.Directory;
+  config.HostPathSet = true;
+  config.StopWhenScriptEnds = false;
+  config.HeapBytes = job.HeapBytes;
+  config.Font = job.Font;
+  config.FontDirectory = job.FontDirectory;
+  pc::Machine machine(config);
+  result.FontProblem = machine.Fonts().Problem;
+  const std::string dosPath = machine.DosPathOf(job.File.Path());
+  if (dosPath.empty()) {
+    result.ExitCode = 2;
+    result.Message = Quoted(job.File.Path()) + " has no name on the virtual PC's drives";
+    return result;
+  }
+
+  std::error_code error;
+  if (fs::equivalent(job.Output, job.File.Path(), error)) {
+    result.ExitCode = 2;
+    result.Message = "the picture would be written over the file itself";
+    return result;
+  }
+  // The picture goes to a file of its own beside the output, which takes the
+  // output's place once it is whole: a failure leaves what was there.
+  pc::PngStream output;
+  Job = &job;
+  DosName = dosPath.substr(dosPath.rfind('\\') + 1);
+  Output = &output;
+  RowsDrawn = 0;
+  bool ran = false;
+  const std::string unwritten = pc::ReplaceFile(job.Output, [&](std::FILE* file) {
+    OutputFile = file;
+    ran = true;
+    result.ExitCode = machine.Run(RenderProgram);
+    result.Message = machine.LastEnd().Message;
+    return result.ExitCode == 0 && output.Finish();
+  });
+  Output = nullptr;
+  OutputFile = nullptr;
+  Job = nullptr;
+  if (!unwritten.empty() && (!ran || result.ExitCode == 0)) {
+    result.ExitCode = 1;
+    result.Message = job.Output + ": " + unwritten;
+  }
+  result.Rows = RowsDrawn;
+  return result;
+}
+
+}  // namespace launcher

@@ -1,0 +1,32 @@
+// --render: the whole picture of a file as the text viewer holds it after
+// loading it in the Reader model, drawn by the monitor's text composer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "launcher/Places.h"
+#include "platform/RomFonts.h"
+
+namespace launcher {
+
+struct RenderJob {
+  Place File;
+  std::string Output;           // the PNG to write
+  int Rows = 25;                // the viewer's 25 rows (9x16 cells) or 50 (9x8)
+  bool Ice = false;             // attribute bit 7 as bright backgrounds, not blinking
+  std::size_t HeapBytes = 256u << 20;
+  pc::FontChoice Font = pc::FontChoice::Vga;
+  std::string FontDirectory;    // empty: the system's
+};
+
+struct RenderResult {
+  int ExitCode = 0;     // 0; 1 when the output cannot be written; N for run-time error N
+  std::string Message;  // what went wrong, for the user
+  int Rows = 0;         // rows drawn
+  std::string FontProblem;  // why the VGA fonts asked for could not be read
+};
+
+RenderResult RenderToPng(const RenderJob& job);
+
+}  // namespace launcher
