@@ -61,7 +61,8 @@ void Fail(const char* what) {
 }
 
 // The masks as a DOS text file holds them: lines end at CR LF, CR or LF, a
-// 1Ah or the end ends the file, and a mask is a line's first 12 characters.
+// 1Ah or the end ends the file, and a mask is a line's first 12 characters
+// less any drive and directories in front of its file name.
 std::vector<std::string> LinesAsMasks(const uint8_t* data, std::size_t size) {
   std::vector<std::string> masks;
   std::size_t at = 0;
@@ -77,6 +78,8 @@ std::vector<std::string> LinesAsMasks(const uint8_t* data, std::size_t size) {
         break;
       }
     }
+    if (mask.size() >= 2 && mask[1] == ':') mask.erase(0, 2);
+    if (const std::size_t cut = mask.find_last_of("\\/"); cut != std::string::npos) mask.erase(0, cut + 1);
     masks.push_back(mask);
   }
   return masks;

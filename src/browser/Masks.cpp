@@ -8,6 +8,15 @@ MaskEntry* MaskList = nullptr;
 
 namespace {
 
+// Names are listed, and later opened, in the current directory only: a mask
+// keeps its file-name part, or a name found elsewhere ("..\*.ANS") would
+// open a namesake here, or nothing.
+std::string_view FileNamePart(std::string_view mask) {
+  const std::size_t drive = mask.size() >= 2 && mask[1] == ':' ? 2 : 0;
+  const std::size_t separator = mask.find_last_of("\\/");
+  return mask.substr(separator == std::string_view::npos || separator < drive ? drive : separator + 1);
+}
+
 void PushMask(std::string_view mask) {
   MaskEntry* entry = HeapNew<MaskEntry>();
   entry->Mask = mask;
@@ -30,7 +39,7 @@ void LoadMasks() {
   while (!DosTextEof(file)) {
     const std::string line = DosTextRead(file, 12);
     DosTextSkipLine(file);
-    PushMask(line);
+    PushMask(FileNamePart(line));
   }
   DosClose(file);
 }

@@ -1,24 +1,19 @@
 // Drives, paths, current directories, find first/next and the environment.
 //
-// A drive keeps its current directory as host names below its root, so that
-// the DOS path shown (aliases included) is worked out afresh from the host
-// each time. Every host directory reached is checked to lie inside its
-// drive's root: symlinks that lead out of it are not shown and not followed.
+// A drive keeps its current directory as its tree's names below its root,
+// and the DOS path it had when it was entered. A directory is read afresh at
+// every lookup; the DOS names given in it are kept (AliasTable), so a name
+// once shown keeps meaning the same entry. What a drive holds is read through
+// its DosTree; host directories are the trees of DosHostTree.cpp.
 #include "platform/DosDevice.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
-
-#include "platform/DosNames.h"
 
 namespace pc {
 
@@ -27,25 +22,11 @@ namespace {
 constexpr std::size_t MaxPathLength = 255;
 constexpr std::size_t MaxSearches = 64;
 
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 int DriveIndex(char letter) {
-  const char u = Upper(letter);
+  const char u = DosUpper(letter);
   return (u >= 'A' && u <= 'Z') ? u - 'A' : -1;
-}
-
-// The real path, symlinks resolved; empty when it cannot be had.
-std::string Canonical(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
-}
-
-bool Inside(const std::string& root, const std::string& path) {
-  if (path.empty() || path.front() != '/') return false;
-  if (root == "/") return true;
-  return path == root ||
-         (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
 std::vector<std::string> SplitHost(std::string_view relative) {
@@ -83,21 +64,6 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
   return {path.substr(0, cut), path.substr(cut)};
 }
 
-struct DirCloser {
-  void operator()(DIR* d) const { closedir(d); }
-};
-
-uint32_t PackedTime(time_t t) {
-  std::tm tm{};
-  if (localtime_r(&t, &tm) == nullptr) return 0;
-  const int year = tm.tm_year + 1900;
-  if (year < 1980) return (1u << 5 | 1u) << 16;  // 1 Jan 1980, the earliest DOS date
-  if (year > 2107) return 0xFF9FBF7Du;            // 31 Dec 2107 23:59:58, the last
-  const uint32_t date = uint32_t(year - 1980) << 9 | uint32_t(tm.tm_mon + 1) << 5 | uint32_t(tm.tm_mday);
-  const uint32_t clock = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
-  return date << 16 | clock;
-}
-
 }  // namespace
 
 std::string DosErrorText(uint8_t code) {
@@ -117,21 +83,27 @@ std::string DosErrorText(uint8_t code) {
 }
 
 DosDevice::DosDevice(const MachineConfig& config) {
+  const int count = getgroups(0, nullptr);
+  if (count > 0) {
+    std::vector<gid_t> groups(std::size_t(count), 0);
+    const int got = getgroups(count, groups.data());
+    for (int i = 0; i < got; ++i) groups_.push_back(unsigned(groups[std::size_t(i)]));
+  }
   std::vector<std::pair<char, std::string>> mounts = {{'C', "/"}};
   mounts.insert(mounts.end(), config.Mounts.begin(), config.Mounts.end());
   for (const auto& [letter, dir] : mounts) {
     const int d = DriveIndex(letter);
     if (d < 0) throw std::invalid_argument(std::string("invalid drive letter '") + letter + "'");
-    std::string root = Canonical(dir);
+    std::string root = CanonicalPath(dir);
     // A directory that is not there yet makes a drive that is not ready.
     if (root.empty()) root = std::filesystem::absolute(dir).lexically_normal().string();
     if (root.size() > 1 && root.back() == '/') root.pop_back();
-    drives_[std::size_t(d)] = Drive{true, root, {}};
+    drives_[std::size_t(d)] = Drive{MakeHostTree(root, groups_), root, {}, {}};
   }
 
   std::string start = config.StartDirectory;
   if (start.empty()) start = std::filesystem::current_path().string();
-  const std::string real = Canonical(start);
+  const std::string real = CanonicalPath(start);
   struct stat st {};
   if (real.empty() || stat(real.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     throw std::invalid_argument("start directory " + start + " does not exist");
@@ -139,10 +111,9 @@ DosDevice::DosDevice(const MachineConfig& config) {
   if (best < 0) throw std::invalid_argument("start directory " + start + " lies in no drive");
   startDrive_ = best;
   startDir_ = SplitHost(std::string_view(real).substr(drives_[std::size_t(best)].Root.size()));
-  std::string dos;
-  if (!DosPathOf(best, startDir_, dos))
+  if (!DosPathOf(best, startDir_, startDos_))
     throw std::invalid_argument("start directory " + start + " cannot be reached from its drive's root");
-  if (dos.size() > MaxPathLength)
+  if (startDos_.size() > MaxPathLength)
     throw std::invalid_argument("start directory " + start + " is deeper than DOS allows (255 characters)");
 
   if (config.HostPathSet || !config.HostPath.empty()) {
@@ -150,48 +121,46 @@ DosDevice::DosDevice(const MachineConfig& config) {
   } else if (const char* path = std::getenv("PATH")) {
     hostPath_ = path;
   }
-  const int count = getgroups(0, nullptr);
-  if (count > 0) {
-    std::vector<gid_t> groups(std::size_t(count), 0);
-    const int got = getgroups(count, groups.data());
-    for (int i = 0; i < got; ++i) groups_.push_back(unsigned(groups[std::size_t(i)]));
-  }
   memoryFiles_ = config.MemoryFiles;
   Reset();
 }
 
-DosDevice::~DosDevice() {
-  for (auto& [handle, file] : files_) close(file.Fd);
-}
+DosDevice::~DosDevice() = default;
 
 void DosDevice::Reset() {
-  for (auto& [handle, file] : files_) close(file.Fd);
-  files_.clear();
+  files_.clear();  // their sources close as they go
   searches_.clear();
-  for (Drive& drive : drives_) drive.Current.clear();
+  for (std::size_t d = 0; d < drives_.size(); ++d) {
+    drives_[d].Current.clear();
+    drives_[d].CurrentDos = std::string(1, char('A' + d)) + ":\\";
+  }
   current_ = startDrive_;
   drives_[std::size_t(startDrive_)].Current = startDir_;
+  drives_[std::size_t(startDrive_)].CurrentDos = startDos_;
   memoryOpened_.assign(memoryFiles_.size(), false);
 }
 
-bool DosDevice::Ready(int drive) const {
-  const Drive& d = drives_[std::size_t(drive)];
-  struct stat st {};
-  return d.Mounted && stat(d.Root.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+void DosDevice::Mount(char letter, std::unique_ptr<DosTree> tree) {
+  const int d = DriveIndex(letter);
+  if (d < 0) throw std::invalid_argument(std::string("invalid drive letter '") + letter + "'");
+  if (d == startDrive_) throw std::invalid_argument(std::string("drive ") + letter + ": holds the start directory");
+  drives_[std::size_t(d)] = Drive{std::move(tree), {}, {}, std::string(1, char('A' + d)) + ":\\"};
 }
+
+bool DosDevice::Ready(int drive) const { return Mounted(drive) && drives_[std::size_t(drive)].Tree->Ready(); }
 
 int DosDevice::DriveHolding(const std::string& real) const {
   int best = -1;
   for (int d = 0; d < 26; ++d) {
     const Drive& drive = drives_[std::size_t(d)];
-    if (drive.Mounted && Ready(d) && Inside(drive.Root, real) &&
+    if (!drive.Root.empty() && Ready(d) && InsideRoot(drive.Root, real) &&
         (best < 0 || drive.Root.size() > drives_[std::size_t(best)].Root.size()))
       best = d;
   }
   return best;
 }
 
-std::string DosDevice::HostDir(int drive, const std::vector<std::string>& at) const {
+std::string DosDevice::HostDir(int drive, const TreePath& at) const {
   std::string path = drives_[std::size_t(drive)].Root;
   for (const std::string& part : at) {
     if (path.back() != '/') path += '/';
@@ -205,7 +174,7 @@ uint8_t DosDevice::Parse(std::string_view text, Path& path) const {
   path.Drive = current_;
   if (text.size() >= 2 && text[1] == ':') {
     path.Drive = DriveIndex(text[0]);
-    if (path.Drive < 0 || !drives_[std::size_t(path.Drive)].Mounted) return DosPathNotFound;
+    if (path.Drive < 0 || !Mounted(path.Drive)) return DosPathNotFound;
     text.remove_prefix(2);
   }
   if (!Ready(path.Drive)) return DosNotReady;
@@ -224,47 +193,107 @@ uint8_t DosDevice::Parse(std::string_view text, Path& path) const {
   return DosOk;
 }
 
-uint8_t DosDevice::List(int drive, const std::vector<std::string>& dir, std::vector<Entry>& entries) const {
-  entries.clear();
-  const std::string& root = drives_[std::size_t(drive)].Root;
-  const std::string real = Canonical(HostDir(drive, dir));
-  if (real.empty()) return errno == EACCES ? DosAccessDenied : DosPathNotFound;
-  if (!Inside(root, real)) return DosPathNotFound;
-  std::unique_ptr<DIR, DirCloser> handle(opendir(real.c_str()));
-  if (!handle) return errno == EACCES ? DosAccessDenied : DosPathNotFound;
+uint8_t DosDevice::Read(int drive, const TreePath& dir, DirectoryReading& reading) const {
+  return drives_[std::size_t(drive)].Tree->Read(dir, reading);
+}
 
+bool DosDevice::Shown(int drive, DirectoryReading& reading, std::size_t i) const {
+  DirectoryReading::Name& name = reading.Names[i];
+  if (name.Kind == EntryKind::Unknown) name.Kind = drives_[std::size_t(drive)].Tree->Classify(reading, name.Text);
+  return name.Kind == EntryKind::File || name.Kind == EntryKind::Directory;
+}
+
+AliasTable& DosDevice::TableOf(const DirectoryReading& reading) const { return tables_[reading.Key]; }
+
+std::vector<std::size_t> DosDevice::NameAll(int drive, DirectoryReading& reading, AliasTable& table) const {
+  std::vector<std::size_t> shown;
   std::vector<std::string> names;
-  std::vector<bool> directories;
-  while (const dirent* e = readdir(handle.get())) {
-    const std::string name = e->d_name;
-    if (name == "." || name == "..") continue;
-    bool directory = e->d_type == DT_DIR;
-    if (e->d_type == DT_LNK || e->d_type == DT_UNKNOWN) {
-      const std::string path = (real == "/" ? real : real + "/") + name;
-      struct stat st {};
-      if (lstat(path.c_str(), &st) != 0) continue;
-      if (S_ISLNK(st.st_mode)) {
-        // Only links that stay inside the drive exist for DOS.
-        const std::string target = Canonical(path);
-        if (target.empty() || !Inside(root, target) || stat(target.c_str(), &st) != 0) continue;
-      }
-      if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
-      directory = S_ISDIR(st.st_mode);
-    } else if (e->d_type != DT_DIR && e->d_type != DT_REG) {
-      continue;  // devices, pipes and sockets are no files to DOS (a pipe would block a read)
-    }
-    names.push_back(name);
-    directories.push_back(directory);
+  for (std::size_t i = 0; i < reading.Names.size(); ++i) {
+    if (!Shown(drive, reading, i)) continue;
+    shown.push_back(i);
+    names.push_back(reading.Names[i].Text);
   }
-  const std::vector<std::string> dos = DosNamesOf(names);
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (!dos[i].empty()) entries.push_back(Entry{names[i], dos[i], directories[i]});
+  table.Name(names);
+  return shown;
+}
+
+uint8_t DosDevice::List(int drive, const TreePath& dir, std::vector<Entry>& entries) const {
+  entries.clear();
+  DirectoryReading reading;
+  if (const uint8_t error = Read(drive, dir, reading)) return error;
+  AliasTable& table = TableOf(reading);
+  for (const std::size_t i : NameAll(drive, reading, table)) {
+    const DirectoryReading::Name& name = reading.Names[i];
+    if (const std::string* dos = table.DosOf(name.Text))
+      entries.push_back(Entry{name.Text, *dos, name.Kind == EntryKind::Directory});
   }
   return DosOk;
 }
 
-uint8_t DosDevice::Walk(int drive, std::vector<std::string>& at, const std::vector<std::string>& parts) const {
-  std::vector<Entry> entries;
+const std::string* DosDevice::ClaimPlain(int drive, DirectoryReading& reading, AliasTable& table,
+                                         const std::string& plain) const {
+  // A name without "~" can be held only by a host name that upper-cases to
+  // it: no other entry needs to be looked at, let alone named.
+  std::vector<const std::string*> holders;
+  for (std::size_t i = 0; i < reading.Names.size(); ++i) {
+    const std::string& text = reading.Names[i].Text;
+    if (text.size() == plain.size() && PlainDosName(text) == plain && Shown(drive, reading, i))
+      holders.push_back(&text);
+  }
+  return table.Claim(plain, holders);
+}
+
+uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& want, Entry& hit) const {
+  DirectoryReading reading;
+  if (const uint8_t error = Read(drive, dir, reading)) return error;
+  if (want.empty()) return DosFileNotFound;
+  AliasTable& table = TableOf(reading);
+  const std::string* holder = table.HostOf(want);
+  if (holder == nullptr && want.find('~') == std::string::npos) {
+    holder = ClaimPlain(drive, reading, table, want);
+  } else if (holder == nullptr) {
+    NameAll(drive, reading, table);
+    holder = table.HostOf(want);
+  }
+  if (holder == nullptr) return DosFileNotFound;
+  // The name stays given even when its entry has gone; then nothing holds it.
+  for (std::size_t i = 0; i < reading.Names.size(); ++i) {
+    if (reading.Names[i].Text != *holder) continue;
+    if (!Shown(drive, reading, i)) return DosFileNotFound;
+    hit = Entry{*holder, want, reading.Names[i].Kind == EntryKind::Directory};
+    return DosOk;
+  }
+  return DosFileNotFound;
+}
+
+uint8_t DosDevice::NameIn(int drive, const TreePath& dir, const std::string& host, Entry& entry) const {
+  DirectoryReading reading;
+  if (const uint8_t error = Read(drive, dir, reading)) return error;
+  const auto it = std::find_if(reading.Names.begin(), reading.Names.end(),
+                               [&](const DirectoryReading::Name& n) { return n.Text == host; });
+  if (it == reading.Names.end() || !Shown(drive, reading, std::size_t(it - reading.Names.begin())))
+    return DosFileNotFound;
+  AliasTable& table = TableOf(reading);
+  const std::string* name = table.DosOf(host);
+  if (name == nullptr) {
+    // Its own name, unless another spelling of it holds that; else an alias.
+    const std::string plain = PlainDosName(host);
+    if (!plain.empty() && plain.find('~') == std::string::npos) {
+      ClaimPlain(drive, reading, table, plain);
+      name = table.DosOf(host);
+    }
+    if (name == nullptr) {
+      NameAll(drive, reading, table);
+      name = table.DosOf(host);
+    }
+  }
+  if (name == nullptr) return DosFileNotFound;
+  entry = Entry{host, *name, it->Kind == EntryKind::Directory};
+  return DosOk;
+}
+
+uint8_t DosDevice::Walk(int drive, TreePath& at, const std::vector<std::string>& parts) const {
+  const DosTree& tree = *drives_[std::size_t(drive)].Tree;
   for (const std::string& part : parts) {
     if (part == ".") continue;
     if (part == "..") {
@@ -274,84 +303,73 @@ uint8_t DosDevice::Walk(int drive, std::vector<std::string>& at, const std::vect
     }
     const std::string want = NormalDosName(part);
     if (want.empty()) return DosPathNotFound;
-    const uint8_t error = List(drive, at, entries);
+    Entry hit;
+    const uint8_t error = FindIn(drive, at, want, hit);
     if (error == DosAccessDenied) {
       // A directory that may be passed but not read (mode 111): only names
       // that need no alias can be found in it, as they are or in lower case.
       std::string lower = want;
       for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
-      if (IsDirectoryIn(drive, at, want)) {
-        at.push_back(want);
-      } else if (IsDirectoryIn(drive, at, lower)) {
-        at.push_back(lower);
-      } else {
-        return DosPathNotFound;
+      bool found = false;
+      for (const std::string& name : {want, lower}) {
+        TreePath path = at;
+        path.push_back(name);
+        if (tree.IsDirectory(path)) {
+          at = std::move(path);
+          found = true;
+          break;
+        }
       }
+      if (!found) return DosPathNotFound;
       continue;
     }
+    if (error == DosFileNotFound || (error == DosOk && !hit.Directory)) return DosPathNotFound;
     if (error != DosOk) return error;
-    const auto hit = std::find_if(entries.begin(), entries.end(),
-                                  [&](const Entry& e) { return e.Directory && e.Dos == want; });
-    if (hit == entries.end()) return DosPathNotFound;
-    at.push_back(hit->Host);
+    at.push_back(hit.Host);
   }
   return DosOk;
 }
 
-bool DosDevice::IsDirectoryIn(int drive, const std::vector<std::string>& dir, const std::string& host) const {
-  std::vector<std::string> path = dir;
-  path.push_back(host);
-  const std::string real = Canonical(HostDir(drive, path));
-  struct stat st {};
-  return !real.empty() && Inside(drives_[std::size_t(drive)].Root, real) && stat(real.c_str(), &st) == 0 &&
-         S_ISDIR(st.st_mode);
-}
-
-bool DosDevice::DosPathOf(int drive, const std::vector<std::string>& at, std::string& dos) const {
+bool DosDevice::DosPathOf(int drive, const TreePath& at, std::string& dos) const {
+  const DosTree& tree = *drives_[std::size_t(drive)].Tree;
   dos = std::string(1, char('A' + drive)) + ":\\";
-  std::vector<std::string> prefix;
-  std::vector<Entry> entries;
+  TreePath prefix;
   for (const std::string& host : at) {
-    std::string name;
-    const uint8_t error = List(drive, prefix, entries);
-    if (error == DosAccessDenied) {
-      name = PlainDosName(host);  // an unreadable directory: no alias can be worked out in it
-      if (name.empty() || !IsDirectoryIn(drive, prefix, host)) return false;
-    } else {
-      if (error != DosOk) return false;
-      const auto hit = std::find_if(entries.begin(), entries.end(),
-                                    [&](const Entry& e) { return e.Directory && e.Host == host; });
-      if (hit == entries.end()) return false;
-      name = hit->Dos;
-    }
-    if (!prefix.empty()) dos += '\\';
-    dos += name;
+    Entry entry;
+    const uint8_t error = NameIn(drive, prefix, host, entry);
     prefix.push_back(host);
+    if (error == DosAccessDenied) {
+      entry.Dos = PlainDosName(host);  // an unreadable directory: no alias can be worked out in it
+      if (entry.Dos.empty() || !tree.IsDirectory(prefix)) return false;
+    } else if (error != DosOk || !entry.Directory) {
+      return false;
+    }
+    if (dos.back() != '\\') dos += '\\';
+    dos += entry.Dos;
   }
   return true;
 }
 
-std::vector<std::string> DosDevice::EffectiveCurrent(int drive) const {
-  // A current directory removed behind DOS's back gives way to the nearest
-  // ancestor still there, so that the drive stays usable.
-  std::vector<std::string> at = drives_[std::size_t(drive)].Current;
-  std::string dos;
-  while (!at.empty() && !(DosPathOf(drive, at, dos) && dos.size() <= MaxPathLength)) at.pop_back();
-  return at;
-}
-
 std::string DosDevice::CurrentDirectory() const {
-  std::string dos;
-  if (!Ready(current_) || !DosPathOf(current_, EffectiveCurrent(current_), dos)) return {};
-  return dos;
+  return Ready(current_) ? drives_[std::size_t(current_)].CurrentDos : std::string();
 }
 
 uint8_t DosDevice::GetCurrentDirectory(uint8_t drive, std::string& path) {
   const int d = drive == 0 ? current_ : drive - 1;
-  if (d < 0 || d >= 26 || !drives_[std::size_t(d)].Mounted) return DosInvalidDrive;
+  if (d < 0 || d >= 26 || !Mounted(d)) return DosInvalidDrive;
   if (!Ready(d)) return DosNotReady;
-  drives_[std::size_t(d)].Current = EffectiveCurrent(d);
-  if (!DosPathOf(d, drives_[std::size_t(d)].Current, path)) return DosNotReady;
+  Drive& dr = drives_[std::size_t(d)];
+  if (!dr.Tree->IsDirectory(dr.Current)) {
+    // Removed behind DOS's back: the drive goes on from the nearest directory
+    // above that is still there, and says so. Each step up drops one name of
+    // the DOS path too.
+    while (!dr.Current.empty()) {
+      dr.Current.pop_back();
+      dr.CurrentDos.erase(std::max<std::size_t>(dr.CurrentDos.rfind('\\'), 3));
+      if (dr.Tree->IsDirectory(dr.Current)) break;
+    }
+  }
+  path = dr.CurrentDos;
   return DosOk;
 }
 
@@ -365,35 +383,26 @@ uint8_t DosDevice::ChangeDirectory(std::string_view text) {
   }
   if (text.empty()) return DosPathNotFound;
   Path path;
-  std::vector<std::string> at;
+  TreePath at;
   if (const uint8_t error = Locate(text, path, at)) return error;
   // A directory DOS could not list would strand the user in it.
-  std::vector<Entry> entries;
-  if (const uint8_t error = List(path.Drive, at, entries)) return error;
+  DirectoryReading reading;
+  if (const uint8_t error = Read(path.Drive, at, reading)) return error;
   std::string dos;
   if (!DosPathOf(path.Drive, at, dos) || dos.size() > MaxPathLength) return DosPathNotFound;
-  drives_[std::size_t(path.Drive)].Current = at;
+  Drive& drive = drives_[std::size_t(path.Drive)];
+  drive.Current = std::move(at);
+  drive.CurrentDos = std::move(dos);
   current_ = path.Drive;
   return DosOk;
 }
 
-DosDevice::Found DosDevice::Describe(const std::string& hostPath, const std::string& name, uint8_t attr) const {
-  Found found{name, attr, 0, 0};
-  struct stat st {};
-  if (stat(hostPath.c_str(), &st) != 0) return found;
-  found.Time = PackedTime(st.st_mtime);
+DosDevice::Found DosDevice::Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const {
+  const EntryStamp stamp = drives_[std::size_t(drive)].Tree->Stamp(path);
+  Found found{name, attr, stamp.Time, 0};
   if (attr & AttrDirectory) return found;
-  found.Size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
-  // Read-only is the write bit of the class the user falls in; root's
-  // power to write anyway does not make a file writable in DOS's eyes.
-  mode_t write = S_IWOTH;
-  if (st.st_uid == geteuid()) {
-    write = S_IWUSR;
-  } else if (st.st_gid == getegid() ||
-             std::find(groups_.begin(), groups_.end(), unsigned(st.st_gid)) != groups_.end()) {
-    write = S_IWGRP;
-  }
-  if (!(st.st_mode & write)) found.Attr |= AttrReadOnly;
+  found.Size = stamp.Size;
+  if (stamp.ReadOnly) found.Attr |= AttrReadOnly;
   return found;
 }
 
@@ -416,7 +425,7 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
   rec.Handle = 0;
   const auto [dirText, pattern] = SplitLast(mask);
   Path path;
-  std::vector<std::string> at;
+  TreePath at;
   if (const uint8_t error = Locate(dirText, path, at)) return error;
   std::vector<Entry> entries;
   if (const uint8_t error = List(path.Drive, at, entries)) return error;
@@ -425,26 +434,28 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
   // A search for the volume label alone finds none: drives have no label.
   if (attributes == AttrVolumeLabel) return DosNoMoreFiles;
 
-  const std::string dir = HostDir(path.Drive, at);
   Search search;
   // Hidden, system and directory entries only when asked for; the rest always.
   const auto wanted = [&](uint8_t attr) {
     return (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~attributes) == 0;
   };
   if (!at.empty() && wanted(AttrDirectory)) {
-    if (DosMaskMatches(pattern, ".")) search.Results.push_back(Describe(dir, ".", AttrDirectory));
+    if (DosMaskMatches(pattern, ".")) search.Results.push_back(Describe(path.Drive, at, ".", AttrDirectory));
     if (DosMaskMatches(pattern, "..")) {
       // The DOS parent, not the host's: through a link the host's ".." may
       // lie outside the drive.
-      const std::vector<std::string> parent(at.begin(), at.end() - 1);
-      search.Results.push_back(Describe(HostDir(path.Drive, parent), "..", AttrDirectory));
+      const TreePath parent(at.begin(), at.end() - 1);
+      search.Results.push_back(Describe(path.Drive, parent, "..", AttrDirectory));
     }
   }
   const std::size_t dots = search.Results.size();
+  TreePath entryPath = at;
+  entryPath.emplace_back();
   for (const Entry& e : entries) {
     const uint8_t attr = uint8_t((e.Directory ? AttrDirectory : AttrArchive) | (e.Host.front() == '.' ? AttrHidden : 0));
     if (!wanted(attr) || !DosMaskMatches(pattern, e.Dos)) continue;
-    search.Results.push_back(Describe(dir + "/" + e.Host, e.Dos, attr));
+    entryPath.back() = e.Host;
+    search.Results.push_back(Describe(path.Drive, entryPath, e.Dos, attr));
   }
   std::sort(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(),
             [](const Found& a, const Found& b) { return a.Name < b.Name; });
@@ -468,36 +479,28 @@ uint8_t DosDevice::FindNext(SearchRec& rec) {
   return DosOk;
 }
 
-uint8_t DosDevice::Locate(std::string_view text, Path& path, std::vector<std::string>& at) const {
+uint8_t DosDevice::Locate(std::string_view text, Path& path, TreePath& at) const {
   if (const uint8_t error = Parse(text, path)) return error;
   at.clear();
-  if (!path.Absolute) at = EffectiveCurrent(path.Drive);
+  // Relative to the current directory exactly: gone, it finds nothing.
+  if (!path.Absolute) at = drives_[std::size_t(path.Drive)].Current;
   return Walk(path.Drive, at, path.Parts);
 }
 
 std::string DosDevice::HostPathOf(const std::string& dosPath) const {
+  const auto [dirText, last] = SplitLast(dosPath);
   Path path;
-  if (Parse(dosPath, path) != DosOk) return {};
-  std::vector<std::string> at;
-  if (!path.Absolute) at = EffectiveCurrent(path.Drive);
-  if (path.Parts.empty()) return HostDir(path.Drive, at);
-  const std::string last = path.Parts.back();
-  path.Parts.pop_back();
-  if (Walk(path.Drive, at, path.Parts) != DosOk) return {};
+  TreePath at;
+  if (Locate(dirText, path, at) != DosOk || drives_[std::size_t(path.Drive)].Root.empty()) return {};
+  if (last.empty()) return HostDir(path.Drive, at);
   if (last == "." || last == "..") {
-    if (Walk(path.Drive, at, {last}) != DosOk) return {};
+    if (Walk(path.Drive, at, {std::string(last)}) != DosOk) return {};
     return HostDir(path.Drive, at);
   }
-  std::vector<Entry> entries;
-  const std::string want = NormalDosName(last);
-  if (want.empty() || List(path.Drive, at, entries) != DosOk) return {};
-  for (const Entry& e : entries) {
-    if (e.Dos == want) {
-      at.push_back(e.Host);
-      return HostDir(path.Drive, at);
-    }
-  }
-  return {};
+  Entry hit;
+  if (FindIn(path.Drive, at, NormalDosName(last), hit) != DosOk) return {};
+  at.push_back(hit.Host);
+  return HostDir(path.Drive, at);
 }
 
 std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
@@ -505,42 +508,37 @@ std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
   // an entry of its own directory.
   const std::filesystem::path path = std::filesystem::path(hostPath).lexically_normal();
   std::string name = path.filename().string();
-  std::string real = Canonical(name.empty() ? path.string() : path.parent_path().string());
+  std::string real = CanonicalPath(name.empty() ? path.string() : path.parent_path().string());
   if (name == "." || name == "..") {
-    real = Canonical(path.string());
+    real = CanonicalPath(path.string());
     name.clear();
   }
   const int drive = real.empty() ? -1 : DriveHolding(real);
   if (drive < 0) return {};
-  const std::vector<std::string> at = SplitHost(std::string_view(real).substr(drives_[std::size_t(drive)].Root.size()));
+  const TreePath at = SplitHost(std::string_view(real).substr(drives_[std::size_t(drive)].Root.size()));
   std::string dos;
   if (!DosPathOf(drive, at, dos)) return {};
   if (name.empty()) return dos;
-  std::vector<Entry> entries;
-  if (List(drive, at, entries) != DosOk) return {};
-  for (const Entry& e : entries) {
-    if (e.Host != name) continue;
-    if (dos.back() != '\\') dos += '\\';
-    return dos + e.Dos;
-  }
-  return {};
+  Entry entry;
+  if (NameIn(drive, at, name, entry) != DosOk) return {};
+  if (dos.back() != '\\') dos += '\\';
+  return dos + entry.Dos;
 }
 
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
-  for (char c : name) upper += Upper(c);
+  for (char c : name) upper += DosUpper(c);
   if (upper != "PATH") return {};
   std::string result;
   for (const std::string_view entry : Split(hostPath_, ':')) {
     // Empty and relative entries mean the host's current directory, which
     // DOS has no name for.
     if (entry.empty() || entry.front() != '/') continue;
-    const std::string real = Canonical(std::string(entry));
+    const std::string real = CanonicalPath(std::string(entry));
     if (real.empty()) continue;
-    const int best = DriveHolding(real);
+    const int d = DriveHolding(real);
     std::string dos;
-    if (best < 0 ||
-        !DosPathOf(best, SplitHost(std::string_view(real).substr(drives_[std::size_t(best)].Root.size())), dos))
+    if (d < 0 || !DosPathOf(d, SplitHost(std::string_view(real).substr(drives_[std::size_t(d)].Root.size())), dos))
       continue;
     if (!result.empty()) result += ';';
     result += dos;
@@ -549,15 +547,15 @@ std::string DosDevice::GetEnv(std::string_view name) const {
 }
 
 std::string DosDevice::FileSearch(std::string_view name, std::string_view directories) const {
-  std::string host;
+  TreePath file;
   int drive = 0;
-  if (InMemory(name) >= 0 || ResolveFile(name, host, drive) == DosOk) return std::string(name);
+  if (InMemory(name) >= 0 || ResolveFile(name, file, drive) == DosOk) return std::string(name);
   for (const std::string_view dir : Split(directories, ';')) {
     if (dir.empty()) continue;
     std::string candidate(dir);
     if (candidate.back() != ':' && candidate.back() != '\\') candidate += '\\';
     candidate += name;
-    if (InMemory(candidate) >= 0 || ResolveFile(candidate, host, drive) == DosOk) return candidate;
+    if (InMemory(candidate) >= 0 || ResolveFile(candidate, file, drive) == DosOk) return candidate;
   }
   return {};
 }
@@ -566,8 +564,8 @@ int DosDevice::InMemory(std::string_view name) const {
   if (memoryFiles_.empty()) return -1;
   const auto [dirText, last] = SplitLast(name);
   Path path;
-  std::vector<std::string> at;
-  if (Locate(dirText, path, at) != DosOk) return -1;
+  TreePath at;
+  if (Locate(dirText, path, at) != DosOk || drives_[std::size_t(path.Drive)].Root.empty()) return -1;
   const std::string want = NormalDosName(last);
   const std::string dir = HostDir(path.Drive, at);
   for (std::size_t i = 0; i < memoryFiles_.size(); ++i) {
@@ -576,27 +574,21 @@ int DosDevice::InMemory(std::string_view name) const {
   return -1;
 }
 
-uint8_t DosDevice::ResolveFile(std::string_view name, std::string& hostPath, int& drive) const {
+uint8_t DosDevice::ResolveFile(std::string_view name, TreePath& file, int& drive) const {
   const auto [dirText, last] = SplitLast(name);
   Path path;
-  std::vector<std::string> at;
+  TreePath at;
   if (const uint8_t error = Locate(dirText, path, at)) return error;
   drive = path.Drive;
   if (last == "." || last == "..") {
     return Walk(path.Drive, at, {std::string(last)}) == DosOk ? DosAccessDenied : DosPathNotFound;
   }
-  std::vector<Entry> entries;
-  if (const uint8_t error = List(path.Drive, at, entries)) return error;
-  const std::string want = NormalDosName(last);
-  if (want.empty()) return DosFileNotFound;
-  for (const Entry& e : entries) {
-    if (e.Dos != want) continue;
-    if (e.Directory) return DosAccessDenied;
-    at.push_back(e.Host);
-    hostPath = HostDir(path.Drive, at);
-    return DosOk;
-  }
-  return DosFileNotFound;
+  Entry hit;
+  if (const uint8_t error = FindIn(path.Drive, at, NormalDosName(last), hit)) return error;
+  if (hit.Directory) return DosAccessDenied;
+  at.push_back(hit.Host);
+  file = std::move(at);
+  return DosOk;
 }
 
 std::string DosDevice::Describe(std::string_view name) const {
@@ -605,18 +597,19 @@ std::string DosDevice::Describe(std::string_view name) const {
   std::string dos;
   if (Parse(dirText, path) != DosOk) {
     dos = name;
-    for (char& c : dos) c = Upper(c);
+    for (char& c : dos) c = DosUpper(c);
     return dos;
   }
-  if (path.Absolute || !DosPathOf(path.Drive, EffectiveCurrent(path.Drive), dos))
-    dos = std::string(1, char('A' + path.Drive)) + ":\\";
+  // Relative names are named from the current directory as DOS gave it,
+  // whether or not it is still there.
+  dos = path.Absolute ? std::string(1, char('A' + path.Drive)) + ":\\" : drives_[std::size_t(path.Drive)].CurrentDos;
   for (const std::string& part : path.Parts) {
     if (dos.back() != '\\') dos += '\\';
     dos += part;
   }
   if (dos.back() != '\\') dos += '\\';
   dos += last;
-  for (char& c : dos) c = Upper(c);
+  for (char& c : dos) c = DosUpper(c);
   return dos;
 }
 

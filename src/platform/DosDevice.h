@@ -10,10 +10,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "platform/DosNames.h"
+#include "platform/DosTree.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 
@@ -30,7 +34,8 @@ constexpr uint8_t DosReadPastEnd = 100;  // the run time's "disk read error"
 std::string DosErrorText(uint8_t code);
 
 // ---- names
-// The DOS names of the entries of one host directory, in the order given.
+// The DOS names of the entries of one host directory, in the order given, as
+// a directory first read with these entries names them (AliasTable::Name).
 // A name that upper-cases to a valid 8.3 name shows upper-cased; the rest, and
 // the later of names that clash once upper-cased, get "BASIS~N.EXT" aliases.
 // The result depends on the set of names only, never on their order.
@@ -49,8 +54,14 @@ class DosDevice {
   DosDevice& operator=(const DosDevice&) = delete;
 
   // Back to the state at power-on: files closed, searches ended, the start
-  // drive and directory current, every other drive at its root.
+  // drive and directory current, every other drive at its root. The DOS
+  // names given stay, as they stay on a disk.
   void Reset();
+
+  // Makes drive X a drive over a tree of another kind (an archive), at its
+  // root. Throws std::invalid_argument when the letter is not A-Z or names
+  // the start directory's drive.
+  void Mount(char letter, std::unique_ptr<DosTree> tree);
 
   // Host path of an existing DOS file or directory; empty when none.
   std::string HostPathOf(const std::string& dosPath) const;
@@ -60,6 +71,9 @@ class DosDevice {
   std::string CurrentDirectory() const;
 
   // ---- directories (drive 0 = current, 1 = A:, ...)
+  // A current directory removed behind DOS's back is not looked in again:
+  // names in it are not found (error 3) until the drive is asked for its
+  // directory, which is then the nearest one above that is still there.
   uint8_t GetCurrentDirectory(uint8_t drive, std::string& path);
   uint8_t ChangeDirectory(std::string_view path);
   uint8_t FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
@@ -87,9 +101,10 @@ class DosDevice {
 
  private:
   struct Drive {
-    bool Mounted = false;
-    std::string Root;                  // canonical host directory
-    std::vector<std::string> Current;  // host names below Root
+    std::unique_ptr<DosTree> Tree;  // none: no such drive
+    std::string Root;               // canonical host directory of a host drive
+    TreePath Current;
+    std::string CurrentDos;         // "D:\ART", as it was when made current
   };
   struct Entry {
     std::string Host;
@@ -107,7 +122,7 @@ class DosDevice {
     std::size_t Next = 0;
   };
   struct File {
-    int Fd = -1;
+    std::unique_ptr<DosFileSource> Source;
     std::string Name;  // DOS path, for reports
     std::vector<char> Buffer;
     std::size_t Pos = 0, Len = 0;
@@ -118,35 +133,49 @@ class DosDevice {
     std::vector<std::string> Parts;
   };
 
+  bool Mounted(int drive) const { return drives_[std::size_t(drive)].Tree != nullptr; }
   bool Ready(int drive) const;
-  // The ready drive whose root holds this canonical host path most closely; -1 for none.
+  // The host drive with the deepest root holding the canonical host path; -1 when none.
   int DriveHolding(const std::string& real) const;
   uint8_t Parse(std::string_view text, Path& path) const;
-  uint8_t List(int drive, const std::vector<std::string>& dir, std::vector<Entry>& entries) const;
-  bool IsDirectoryIn(int drive, const std::vector<std::string>& dir, const std::string& host) const;
-  uint8_t Walk(int drive, std::vector<std::string>& at, const std::vector<std::string>& parts) const;
+  uint8_t Read(int drive, const TreePath& dir, DirectoryReading& reading) const;
+  bool Shown(int drive, DirectoryReading& reading, std::size_t i) const;
+  AliasTable& TableOf(const DirectoryReading& reading) const;
+  // Names every shown entry of a reading; their indexes.
+  std::vector<std::size_t> NameAll(int drive, DirectoryReading& reading, AliasTable& table) const;
+  // Gives a name without "~" (AliasTable::Claim) from the spellings of it in a reading.
+  const std::string* ClaimPlain(int drive, DirectoryReading& reading, AliasTable& table,
+                                const std::string& plain) const;
+  uint8_t List(int drive, const TreePath& dir, std::vector<Entry>& entries) const;
+  // The entry holding a DOS name: DosOk, DosFileNotFound, or the directory's error.
+  uint8_t FindIn(int drive, const TreePath& dir, const std::string& want, Entry& hit) const;
+  // The DOS name of a shown entry, the same way.
+  uint8_t NameIn(int drive, const TreePath& dir, const std::string& host, Entry& entry) const;
+  uint8_t Walk(int drive, TreePath& at, const std::vector<std::string>& parts) const;
   // Parses a directory text and walks to it from the drive's root or current directory.
-  uint8_t Locate(std::string_view text, Path& path, std::vector<std::string>& at) const;
-  bool DosPathOf(int drive, const std::vector<std::string>& at, std::string& dos) const;
-  std::vector<std::string> EffectiveCurrent(int drive) const;
-  uint8_t ResolveFile(std::string_view name, std::string& hostPath, int& drive) const;
-  std::string HostDir(int drive, const std::vector<std::string>& at) const;
+  uint8_t Locate(std::string_view text, Path& path, TreePath& at) const;
+  bool DosPathOf(int drive, const TreePath& at, std::string& dos) const;
+  uint8_t ResolveFile(std::string_view name, TreePath& file, int& drive) const;
+  std::string HostDir(int drive, const TreePath& at) const;
   uint8_t Open(std::string_view name, FileHandle& file);
   // The memory file this name reaches, unless it was opened already; -1 for none.
   int InMemory(std::string_view name) const;
-  uint8_t OpenInMemory(int index, int& fd);
   File* FileOf(FileHandle file);
   const File* FileOf(FileHandle file) const;
   uint8_t Peek(File& file, int& c);
-  Found Describe(const std::string& hostPath, const std::string& name, uint8_t attr) const;
+  Found Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const;
   void FillRec(SearchRec& rec);
 
   std::array<Drive, 26> drives_;
   int current_ = 2;
   int startDrive_ = 2;
-  std::vector<std::string> startDir_;
+  TreePath startDir_;
+  std::string startDos_;
   std::string hostPath_;
   std::vector<unsigned> groups_;
+  // The names given in every directory read, by its reading's key: kept for
+  // the device's life, so that a name shown keeps its meaning.
+  mutable std::unordered_map<std::string, AliasTable> tables_;
   std::map<uint32_t, Search> searches_;
   uint32_t nextSearch_ = 1;
   std::map<FileHandle, File> files_;

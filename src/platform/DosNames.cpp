@@ -2,20 +2,11 @@
 // rest, and mask matching on the blank-padded 8+3 form DOS compares.
 #include <algorithm>
 #include <cstring>
-#include <numeric>
-#include <set>
-#include <unordered_map>
 
 #include "platform/DosDevice.h"
 #include "platform/DosNames.h"
 
 namespace pc {
-
-namespace {
-
-char Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
-
-}  // namespace
 
 bool IsDosNameChar(char c) {
   if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
@@ -48,7 +39,7 @@ bool ToFcb(std::string_view name, bool wildcards, Fcb& fcb) {
         if (!wildcards) return false;
         break;  // a mask's over-long field is cut, as DOS does
       }
-      const char u = Upper(c);
+      const char u = DosUpper(c);
       if (!(IsDosNameChar(u) || (wildcards && u == '?'))) return false;
       fcb[start + n++] = u;
     }
@@ -79,7 +70,7 @@ std::string PlainDosName(std::string_view host) {
   if (base > 8 || (dot != std::string_view::npos && host.size() - dot - 1 > 3)) return {};
   std::string dos;
   for (char c : host) {
-    const char u = Upper(c);
+    const char u = DosUpper(c);
     if (u != '.' && !IsDosNameChar(u)) return {};
     dos += u;
   }
@@ -95,7 +86,7 @@ std::string AliasLetters(std::string_view text) {
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
     if (c == ' ' || c == '.' || (b >= 0x80 && b < 0xC0)) continue;
-    const char u = Upper(c);
+    const char u = DosUpper(c);
     out += IsDosNameChar(u) ? u : '_';
   }
   return out;
@@ -105,45 +96,93 @@ constexpr unsigned MaxAliasNumber = 999999;
 
 }  // namespace
 
-std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
-  std::vector<std::size_t> order(hostNames.size());
-  std::iota(order.begin(), order.end(), std::size_t(0));
-  // Numbering in host-name order keeps aliases independent of readdir order.
-  std::sort(order.begin(), order.end(),
-            [&](std::size_t a, std::size_t b) { return hostNames[a] < hostNames[b]; });
+void AliasTable::Give(const std::string& host, std::string dos) {
+  const auto [it, inserted] = dosOf_.emplace(host, std::move(dos));
+  if (inserted) hostOf_.emplace(it->second, &it->first);
+}
 
-  std::vector<std::string> dos(hostNames.size());
-  std::set<std::string> taken;
+const std::string* AliasTable::DosOf(const std::string& host) const {
+  const auto it = dosOf_.find(host);
+  return it == dosOf_.end() ? nullptr : &it->second;
+}
+
+const std::string* AliasTable::HostOf(const std::string& dos) const {
+  const auto it = hostOf_.find(dos);
+  return it == hostOf_.end() ? nullptr : it->second;
+}
+
+void AliasTable::Name(const std::vector<std::string>& hostNames) {
+  std::vector<const std::string*> fresh;
+  for (const std::string& host : hostNames) {
+    if (dosOf_.find(host) == dosOf_.end()) fresh.push_back(&host);
+  }
+  if (fresh.empty()) return;
+  // Numbering in host-name order keeps aliases independent of readdir order.
+  std::sort(fresh.begin(), fresh.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  fresh.erase(std::unique(fresh.begin(), fresh.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+              fresh.end());
+
   // Real names first, so that no alias takes a name a file really has. Of
   // names equal once upper-cased the first in byte order (the upper-case one,
   // when there is one) keeps it.
-  for (std::size_t i : order) {
-    std::string plain = PlainDosName(hostNames[i]);
-    if (!plain.empty() && taken.insert(plain).second) dos[i] = std::move(plain);
+  std::vector<const std::string*> aliased;
+  for (const std::string* host : fresh) {
+    std::string plain = PlainDosName(*host);
+    if (!plain.empty() && hostOf_.find(plain) == hostOf_.end()) {
+      Give(*host, std::move(plain));
+    } else {
+      aliased.push_back(host);
+    }
   }
-  std::unordered_map<std::string, unsigned> nextNumber;
-  for (std::size_t i : order) {
-    if (!dos[i].empty()) continue;
-    std::string_view name = hostNames[i];
+  for (const std::string* host : aliased) {
+    std::string_view name = *host;
     while (!name.empty() && name.front() == '.') name.remove_prefix(1);
     const std::size_t dot = name.rfind('.');
     std::string base = AliasLetters(name.substr(0, dot));
     std::string ext = dot == std::string_view::npos ? std::string() : AliasLetters(name.substr(dot + 1));
-    if (base.empty()) base = "_";
+    if (base.empty()) base.assign(1, '_');
     base.resize(std::min<std::size_t>(base.size(), 8));
     ext.resize(std::min<std::size_t>(ext.size(), 3));
-    unsigned& n = nextNumber[base + "." + ext];
+    // Numbers below this one are all taken, and stay taken.
+    std::string basis = base;
+    basis.append(1, '.').append(ext);
+    unsigned& n = nextNumber_[basis];
     if (n == 0) n = 1;
     for (; n <= MaxAliasNumber; ++n) {
-      const std::string tail = "~" + std::to_string(n);
-      std::string alias = base.substr(0, 8 - tail.size()) + tail + (ext.empty() ? "" : "." + ext);
-      if (taken.insert(alias).second) {
-        dos[i] = std::move(alias);
+      const std::string number = std::to_string(n);
+      std::string alias = base.substr(0, 8 - 1 - number.size());
+      alias.append(1, '~').append(number);
+      if (!ext.empty()) alias.append(1, '.').append(ext);
+      if (hostOf_.find(alias) == hostOf_.end()) {
+        Give(*host, std::move(alias));
         break;
       }
     }
+    // Past a million clashes the name stays without one and is not shown.
   }
-  return dos;  // an entry left empty (a million clashes) is not shown
+}
+
+const std::string* AliasTable::Claim(const std::string& dos, const std::vector<const std::string*>& holders) {
+  if (const std::string* host = HostOf(dos)) return host;
+  const std::string* first = nullptr;
+  for (const std::string* holder : holders) {
+    if (dosOf_.find(*holder) == dosOf_.end() && (first == nullptr || *holder < *first)) first = holder;
+  }
+  if (first == nullptr) return nullptr;
+  Give(*first, dos);
+  return HostOf(dos);
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  AliasTable table;
+  table.Name(hostNames);
+  std::vector<std::string> dos;
+  dos.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    const std::string* name = table.DosOf(host);
+    dos.push_back(name ? *name : std::string());
+  }
+  return dos;
 }
 
 bool DosMaskMatches(std::string_view mask, std::string_view dosName) {

@@ -2,14 +2,19 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace pc {
 
 // A name as DOS compares it: 8 + 3 characters, blank-padded, upper case.
 using Fcb = std::array<char, 11>;
 
+// DOS upper-cases ASCII letters only.
+inline char DosUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 bool IsDosNameChar(char c);  // upper case letters count, lower case do not
 // False for a name DOS would refuse. With wildcards, "*" and "?" are allowed
 // and over-long fields are cut; without, a field too long is an error.
@@ -20,5 +25,36 @@ std::string FromFcb(const Fcb& fcb);
 std::string NormalDosName(std::string_view name);
 // The upper-cased host name when it is a valid 8.3 name, else empty.
 std::string PlainDosName(std::string_view host);
+
+// The DOS names given in one directory. As on a FAT disk, a name once given
+// keeps meaning its host name for as long as the table lives, even after
+// that entry has gone, and names seen later get names nobody was given: a
+// name shown in a list never comes to mean another file.
+//
+// Naming is lazy: a lookup of a name without "~" needs only the host names
+// that upper-case to it, and gives the same answer as naming every entry
+// first would (only those host names can hold such a name).
+class AliasTable {
+ public:
+  // Names the host names not named yet (the entries of one reading of the
+  // directory that DOS shows): valid 8.3 names upper-cased, unless taken;
+  // the rest "BASIS~N.EXT", numbered in host-name order.
+  void Name(const std::vector<std::string>& hostNames);
+  // Gives `dos`, a name without "~", to the first in byte order of
+  // `holders` (the shown host names that upper-case to it) not named yet,
+  // unless it was given before. The host name holding it, or nullptr.
+  const std::string* Claim(const std::string& dos, const std::vector<const std::string*>& holders);
+
+  const std::string* DosOf(const std::string& host) const;  // nullptr: not named
+  const std::string* HostOf(const std::string& dos) const;  // nullptr: not given
+  std::size_t Size() const { return dosOf_.size(); }
+
+ private:
+  void Give(const std::string& host, std::string dos);
+
+  std::unordered_map<std::string, std::string> dosOf_;
+  std::unordered_map<std::string, const std::string*> hostOf_;  // into dosOf_'s keys
+  std::unordered_map<std::string, unsigned> nextNumber_;        // by "BASIS.EXT"
+};
 
 }  // namespace pc

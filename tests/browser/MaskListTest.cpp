@@ -44,6 +44,10 @@ TEST_F(MaskListTest, LoadsTheFirstMaskFileFoundInReverseLineOrder) {
        {{"START/KESTREL.MSK/X", ""}, {"BIN/KESTREL.MSK", "*.BIN\r\n"}},
        {"BIN"},
        {"*.BIN"}},
+      {"a mask keeps its file-name part only",
+       {{"START/KESTREL.MSK", "..\\*.ANS\r\nC:\\*.*\r\nART/*.NFO\r\nD:*.TXT\r\nA:\\X\\\r\n\\\\*.DIZ\r\n"}},
+       {},
+       {"*.DIZ", "", "*.TXT", "*.NFO", "*.*", "*.ANS"}},
       {"a mask file off the PATH is not found", {{"ELSE/KESTREL.MSK", "*.ELS\r\n"}}, {"BIN"}, {"*.NFO", "*.ANS"}},
   };
   for (const MaskCase& c : cases) {

@@ -372,13 +372,116 @@ TEST_F(DosDeviceTest, AVanishedDriveIsNotReady) {
   EXPECT_EQ(Cwd(dos), "E:\\");
 }
 
-TEST_F(DosDeviceTest, ACurrentDirectoryRemovedGivesWayToItsParent) {
-  Dir.MakeDir("art/new");
+TEST_F(DosDeviceTest, ARemovedCurrentDirectoryIsNotLookedInUntilTheDriveIsAskedForIt) {
+  Dir.Write("art/a.ans", "parent's");
+  Dir.Write("art/new/a.ans", "its own");
   pc::DosDevice dos(Config());
   ASSERT_EQ(dos.ChangeDirectory("ART\\NEW"), DosOk);
-  fs::remove(Dir.Path() / "art/new");
+  fs::remove_all(Dir.Path() / "art/new");
+
+  // Names are looked up where they were listed, never in the parent.
+  FileHandle file = 0;
+  EXPECT_EQ(dos.OpenFile("A.ANS", file), DosPathNotFound);
+  EXPECT_EQ(dos.Describe("A.ANS"), "D:\\ART\\NEW\\A.ANS");
+  SearchRec rec;
+  EXPECT_EQ(dos.FindFirst("*.*", AttrAnyFile, rec), DosPathNotFound);
+  EXPECT_EQ(dos.ChangeDirectory("SUB"), DosPathNotFound);
+  EXPECT_EQ(dos.CurrentDirectory(), "D:\\ART\\NEW");
+  EXPECT_EQ(dos.HostPathOf("A.ANS"), "");
+  // Up from it is still a way out.
+  EXPECT_EQ(dos.HostPathOf(".."), (Dir.Path() / "art").string());
+
+  // Asked for its directory, the drive goes on from the nearest one left.
   EXPECT_EQ(Cwd(dos), "D:\\ART");
-  EXPECT_EQ(Names(Find(dos, "*.*", AttrDirectory)), (std::vector<std::string>{".", ".."}));
+  EXPECT_EQ(ReadAll(dos, "A.ANS"), "parent's");
+  EXPECT_EQ(Names(Find(dos, "*.*", AttrDirectory)), (std::vector<std::string>{".", "..", "A.ANS"}));
+
+  // Several levels gone at once.
+  Dir.MakeDir("deep/er/still");
+  ASSERT_EQ(dos.ChangeDirectory("\\DEEP\\ER\\STILL"), DosOk);
+  fs::remove_all(Dir.Path() / "deep/er");
+  EXPECT_EQ(Cwd(dos), "D:\\DEEP");
+  fs::remove_all(Dir.Path() / "deep");
+  EXPECT_EQ(Cwd(dos), "D:\\");
+}
+
+// On a FAT disk an alias, once given, means its file while it is there, and a
+// new file gets an alias nobody has. Each step changes the directory, then
+// lists it and opens every name listed.
+TEST_F(DosDeviceTest, NamesGivenKeepTheirMeaningWhileTheDirectoryChanges) {
+  using Opened = std::vector<std::pair<std::string, std::string>>;  // DOS name, content
+  struct Step {
+    const char* What;
+    std::vector<std::string> Add, Remove;
+    Opened Listed;
+    std::vector<std::string> Gone;  // given before, now found nowhere
+  };
+  const Step steps[] = {
+      {"first listing", {"longname_b.ans", "longname_c.ans", "readme.txt"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"README.TXT", "readme.txt"}}, {}},
+      {"a sibling sorting first", {"longname_a.ans"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"},
+        {"README.TXT", "readme.txt"}}, {}},
+      {"an entry removed", {}, {"longname_b.ans"},
+       {{"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"}, {"README.TXT", "readme.txt"}},
+       {"LONGNA~1.ANS"}},
+      {"its alias goes to nobody new", {"longname_d.ans"}, {},
+       {{"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"}, {"LONGNA~4.ANS", "longname_d.ans"},
+        {"README.TXT", "readme.txt"}}, {"LONGNA~1.ANS"}},
+      {"the same host name back again", {"longname_b.ans"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"},
+        {"LONGNA~4.ANS", "longname_d.ans"}, {"README.TXT", "readme.txt"}}, {}},
+      {"another spelling of a name given", {"README.TXT"}, {},
+       {{"LONGNA~1.ANS", "longname_b.ans"}, {"LONGNA~2.ANS", "longname_c.ans"}, {"LONGNA~3.ANS", "longname_a.ans"},
+        {"LONGNA~4.ANS", "longname_d.ans"}, {"README.TXT", "readme.txt"}, {"README~1.TXT", "README.TXT"}}, {}},
+  };
+  pc::DosDevice dos(Config());
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.What);
+    for (const std::string& name : step.Add) Dir.Write(name, name);
+    for (const std::string& name : step.Remove) fs::remove(Dir.Path() / name);
+    Opened opened;
+    for (const std::string& name : Names(Find(dos, "*.*", AttrAnyFile))) opened.emplace_back(name, ReadAll(dos, name));
+    EXPECT_EQ(opened, step.Listed);
+    for (const std::string& name : step.Gone) {
+      FileHandle file = 0;
+      EXPECT_EQ(dos.OpenFile(name, file), DosFileNotFound) << name;
+    }
+  }
+
+  // A directory entered through its alias stays the one entered.
+  Dir.MakeDir("long directory b");
+  ASSERT_EQ(dos.ChangeDirectory("LONGDI~1"), DosOk);
+  Dir.MakeDir("long directory a");
+  ASSERT_EQ(dos.ChangeDirectory(".."), DosOk);
+  EXPECT_EQ(dos.HostPathOf("LONGDI~1"), (Dir.Path() / "long directory b").string());
+  EXPECT_EQ(dos.HostPathOf("LONGDI~2"), (Dir.Path() / "long directory a").string());
+
+  // And across a reboot of the machine, as on a disk.
+  dos.Reset();
+  EXPECT_EQ(ReadAll(dos, "LONGNA~3.ANS"), "longname_a.ans");
+}
+
+// The search for one name looks only at the spellings of that name; what it
+// finds is what a listing first would have given, and the listing after it
+// agrees.
+TEST_F(DosDeviceTest, ALookupBeforeAnyListingGivesTheNamesAListingWould) {
+  for (const char* name : {"kestrel.msk", "Kestrel.msk", "kestrel-old.msk", "KESTREL.MSK2"}) Dir.Write(name, name);
+  Dir.MakeDir("p");
+  Dir.Write("p/kestrel.msk", "in p");
+  fs::create_symlink(Dir.Path() / "nowhere", Dir.Path() / "KESTREL.MSK");  // dangles: not shown
+
+  pc::DosDevice listedFirst(Config());
+  const std::vector<std::string> listing = Names(Find(listedFirst, "*.*", 0));
+  std::vector<std::string> contents;
+  for (const std::string& name : listing) contents.push_back(ReadAll(listedFirst, name));
+
+  pc::DosDevice lookedUpFirst(Config());
+  EXPECT_EQ(lookedUpFirst.FileSearch("KESTREL.MSK", "D:\\P"), "KESTREL.MSK");
+  EXPECT_EQ(ReadAll(lookedUpFirst, "KESTREL.MSK"), "Kestrel.msk");
+  EXPECT_EQ(Names(Find(lookedUpFirst, "*.*", 0)), listing);
+  for (std::size_t i = 0; i < listing.size(); ++i) EXPECT_EQ(ReadAll(lookedUpFirst, listing[i]), contents[i]);
+  EXPECT_EQ(listing, (std::vector<std::string>{"KESTREL.MSK", "KESTRE~1.MSK", "KESTRE~2.MSK", "KESTRE~3.MSK"}));
 }
 
 TEST_F(DosDeviceTest, PathIsTranslatedToDosDirectories) {

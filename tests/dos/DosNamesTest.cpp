@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/DosDevice.h"
+#include "platform/DosNames.h"
 
 namespace {
 
@@ -75,6 +76,82 @@ TEST(DosNames, AliasesDoNotDependOnTheOrderOfTheHostNames) {
   EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
   EXPECT_EQ(first["longfilename-a.ans"], "LONGFI~2.ANS");
   EXPECT_EQ(first["LONGFI~1.ANS"], "LONGFI~1.ANS");
+}
+
+// A directory read twice: the names given at the first reading stay, and the
+// names that came since get names nobody had, even names whose entries left.
+TEST(DosNames, NamesGivenStayAndLaterNamesTakeNobodysName) {
+  struct Case {
+    const char* What;
+    std::vector<std::string> First, Later;
+    std::map<std::string, std::string> Expected;  // host -> DOS, after both readings
+  };
+  const Case cases[] = {
+      {"a name sorting first comes later",
+       {"longname_b.ans", "longname_c.ans"},
+       {"longname_a.ans", "longname_b.ans", "longname_c.ans"},
+       {{"longname_a.ans", "LONGNA~3.ANS"}, {"longname_b.ans", "LONGNA~1.ANS"}, {"longname_c.ans", "LONGNA~2.ANS"}}},
+      {"an alias of a name gone is not given again",
+       {"longname_b.ans", "longname_c.ans"},
+       {"longname_a.ans", "longname_c.ans"},
+       {{"longname_a.ans", "LONGNA~3.ANS"}, {"longname_b.ans", "LONGNA~1.ANS"}, {"longname_c.ans", "LONGNA~2.ANS"}}},
+      {"the upper-case spelling comes after the lower-case one",
+       {"readme.txt"},
+       {"README.TXT", "readme.txt"},
+       {{"readme.txt", "README.TXT"}, {"README.TXT", "README~1.TXT"}}},
+      {"a real name equal to an alias given is aliased itself",
+       {"foo bar.ans"},
+       {"FOOBAR~1.ANS", "foo bar.ans"},
+       {{"foo bar.ans", "FOOBAR~1.ANS"}, {"FOOBAR~1.ANS", "FOOBAR~2.ANS"}}},
+      {"a real name not yet taken keeps it",
+       {"longname_a.ans"},
+       {"LONGNA~2.ANS", "longname_a.ans", "longname_b.ans"},
+       {{"longname_a.ans", "LONGNA~1.ANS"}, {"LONGNA~2.ANS", "LONGNA~2.ANS"}, {"longname_b.ans", "LONGNA~3.ANS"}}},
+      {"nothing changes",
+       {"x.html", "y.html", "Z.TXT"},
+       {"Z.TXT", "y.html", "x.html"},
+       {{"x.html", "X~1.HTM"}, {"y.html", "Y~1.HTM"}, {"Z.TXT", "Z.TXT"}}},
+  };
+  for (const Case& c : cases) {
+    pc::AliasTable table;
+    table.Name(c.First);
+    table.Name(c.Later);
+    for (const auto& [host, dos] : c.Expected) {
+      const std::string* given = table.DosOf(host);
+      ASSERT_NE(given, nullptr) << c.What << ": " << host;
+      EXPECT_EQ(*given, dos) << c.What << ": " << host;
+      ASSERT_NE(table.HostOf(dos), nullptr) << c.What << ": " << dos;
+      EXPECT_EQ(*table.HostOf(dos), host) << c.What << ": " << dos;
+    }
+  }
+}
+
+// A lookup by a name without "~" names only the spellings of that name, and
+// gives what naming the whole directory first would give.
+TEST(DosNames, ClaimingAPlainNameAgreesWithNamingEverything) {
+  const std::vector<std::string> names = {"kestrel.msk", "Kestrel.msk", "kestrel-old.msk", "KESTREL.MSK2", "other"};
+  const auto holders = [&](const std::string& dos) {
+    std::vector<const std::string*> found;
+    for (const std::string& n : names) {
+      if (pc::PlainDosName(n) == dos) found.push_back(&n);
+    }
+    return found;
+  };
+  pc::AliasTable lazy;
+  const std::string* holder = lazy.Claim("KESTREL.MSK", holders("KESTREL.MSK"));
+  ASSERT_NE(holder, nullptr);
+  EXPECT_EQ(*holder, "Kestrel.msk");
+  EXPECT_EQ(lazy.Size(), 1u);  // nobody else was named
+  EXPECT_EQ(lazy.Claim("NOTHERE.MSK", holders("NOTHERE.MSK")), nullptr);
+  lazy.Name(names);
+  pc::AliasTable whole;
+  whole.Name(names);
+  for (const std::string& n : names) {
+    ASSERT_NE(lazy.DosOf(n), nullptr) << n;
+    EXPECT_EQ(*lazy.DosOf(n), *whole.DosOf(n)) << n;
+  }
+  // Given once, a plain name is not claimed again by another spelling.
+  EXPECT_EQ(*lazy.Claim("KESTREL.MSK", holders("KESTREL.MSK")), "Kestrel.msk");
 }
 
 struct MaskCase {
