@@ -14,6 +14,7 @@
 #include <string>
 
 #include "host/Monitor.h"
+#include "host/TerminalEncoder.h"
 #include "host/TerminalScreen.h"
 
 namespace {

@@ -11,22 +11,9 @@
 #include "host/TerminalScreen.h"
 
 namespace pc {
-namespace {
-
-void AppendSgrColour(std::string& out, const char* prefix, uint32_t colour) {
-  out += prefix;
-  out += std::to_string((colour >> 16) & 0xFF);
-  out += ';';
-  out += std::to_string((colour >> 8) & 0xFF);
-  out += ';';
-  out += std::to_string(colour & 0xFF);
-}
-
-}  // namespace
-
 std::string FinalScreenText(const DisplayState& shown) { return FinalScreenText(shown, 0); }
 
-std::string FinalScreenText(const DisplayState& shown, int columns) {
+std::string FinalScreenText(const DisplayState& shown, int columns, ColourDepth depth) {
   std::string out;
   if (shown.Graphics || shown.TextCells == nullptr) return out;
   DisplayState d = shown;
@@ -57,12 +44,16 @@ std::string FinalScreenText(const DisplayState& shown, int columns) {
       const uint8_t* c = cell(row, column);
       uint32_t fg, bg;
       TextColours(d, c[1], fg, bg);
+      fg = TerminalColour(fg, depth);
+      bg = TerminalColour(bg, depth);
       const bool blink = d.BlinkEnabled && (c[1] & 0x80);
       if (fg != penFg || bg != penBg || blink != penBlink) {
         out += "\x1b[";
         out += blink ? "5" : "25";
-        AppendSgrColour(out, ";38;2;", fg);
-        AppendSgrColour(out, ";48;2;", bg);
+        out += ';';
+        AppendSgrColour(out, true, fg);
+        out += ';';
+        AppendSgrColour(out, false, bg);
         out += 'm';
         penFg = fg;
         penBg = bg;
@@ -79,7 +70,7 @@ std::string FinalScreenText(const DisplayState& shown, int columns) {
 void PrintFinalScreen(const Machine& machine, int fd) {
   struct winsize size{};
   const int columns = ::ioctl(fd, TIOCGWINSZ, &size) == 0 ? size.ws_col : 0;
-  const std::string text = FinalScreenText(machine.Display(), columns);
+  const std::string text = FinalScreenText(machine.Display(), columns, ColourDepthFromEnvironment());
   std::size_t done = 0;
   while (done < text.size()) {
     const ssize_t n = ::write(fd, text.data() + done, text.size() - done);

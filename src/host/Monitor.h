@@ -24,6 +24,22 @@ void AttributeColours(const DisplayState& display, uint32_t colours[16]);
 // unchanged the picture is too, so a front end can skip the frame.
 uint64_t DisplayFingerprint(const DisplayState& display);
 
+// What a front end asks before it draws a frame: does it show anything new?
+class FrameChangeDetector {
+ public:
+  // True when the frame differs from the last one asked about, or there was
+  // none; `extra` is what else the front end's picture depends on.
+  bool Changed(const DisplayState& display, uint64_t extra = 0);
+  // The next frame counts as new (the picture was lost or resized).
+  void Forget() { known_ = false; }
+  // A frame was asked about since the start or the last Forget.
+  bool Seen() const { return known_; }
+
+ private:
+  bool known_ = false;
+  uint64_t last_ = 0;
+};
+
 // Writes a picture as PNG, replacing the file as ReplaceFile does (host/Capture.h);
 // false, and why when asked, when it was not written.
 bool WritePng(const std::string& path, const Picture& picture, std::string* why = nullptr);

@@ -2,6 +2,7 @@
 // microseconds, composing and comparing the pictures a good part of a
 // millisecond.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "host/Monitor.h"
@@ -43,6 +44,20 @@ class Hash {
                        0x082EFA98EC4E6C89ull};
 };
 
+// Bit 7 of any attribute (the odd bytes), four cells at a time.
+bool AnyBlinking(const uint8_t* cells, std::size_t bytes) {
+  std::size_t i = 0;
+  for (; i + 8 <= bytes; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + i, 8);
+    if (word & (std::endian::native == std::endian::little ? 0x8000800080008000ull : 0x0080008000800080ull))
+      return true;
+  }
+  for (i |= 1; i < bytes; i += 2)
+    if (cells[i] & 0x80) return true;
+  return false;
+}
+
 }  // namespace
 
 uint64_t DisplayFingerprint(const DisplayState& d) {
@@ -58,8 +73,7 @@ uint64_t DisplayFingerprint(const DisplayState& d) {
     if (d.TextCells != nullptr && d.Columns > 0 && d.Rows > 0) {
       const std::size_t n = std::size_t(d.Columns) * std::size_t(d.Rows) * 2;
       h.Bytes(d.TextCells, n);
-      if (d.BlinkEnabled)
-        for (std::size_t i = 1; i < n && !blinking; i += 2) blinking = d.TextCells[i] & 0x80;
+      if (d.BlinkEnabled) blinking = AnyBlinking(d.TextCells, n);
     }
     // The blink phase matters only while something blinks.
     h.Value(blinking && d.BlinkPhaseOn);
@@ -96,6 +110,14 @@ uint64_t DisplayFingerprint(const DisplayState& d) {
     for (int line = 0; line < lines; ++line) run(uint32_t(d.StartAddress) + uint32_t(line) * pitch, span);
   }
   return h.Result();
+}
+
+bool FrameChangeDetector::Changed(const DisplayState& display, uint64_t extra) {
+  const uint64_t fingerprint = DisplayFingerprint(display) ^ (extra * 0x9E3779B97F4A7C15ull);
+  if (known_ && fingerprint == last_) return false;
+  known_ = true;
+  last_ = fingerprint;
+  return true;
 }
 
 }  // namespace pc

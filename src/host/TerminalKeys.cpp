@@ -151,6 +151,61 @@ void DecodeKeypad(char final, std::vector<TerminalKey>& keys) {
 // Longer than any key's sequence: garbage, dropped.
 constexpr std::size_t MaxSequence = 32;
 
+// The keys the front end pans its viewport with, when Alt is held.
+bool Pannable(uint8_t scan) {
+  switch (scan) {
+    case Scan::Up: case Scan::Down: case Scan::PgUp: case Scan::PgDn:
+    case Scan::Home: case Scan::End: case Scan::Left: case Scan::Right:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The modifier field of a CSI key (ESC [ 1 ; 3 A): 1 plus Shift 1, Alt 2,
+// Ctrl 4, Meta 8; 1 when absent.
+bool AltHeld(std::string_view params) {
+  const std::size_t semicolon = params.find(';');
+  if (semicolon == std::string_view::npos) return false;
+  const int modifier = FirstParameter(params.substr(semicolon + 1));
+  return modifier > 1 && ((modifier - 1) & (2 | 8)) != 0;
+}
+
+// A CSI or SS3 key sequence at the start of p (p[0] is ESC): the bytes it
+// takes, 0 while it is incomplete.
+std::size_t DecodeSequence(std::string_view p, std::vector<TerminalKey>& keys) {
+  if (p[1] == 'O') {
+    // SS3, with an optional modifier before the final byte.
+    std::size_t i = 2;
+    while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
+    if (i == p.size()) return p.size() < MaxSequence ? 0 : p.size();
+    DecodeKeypad(p[i], keys);
+    return i + 1;
+  }
+  // CSI: parameters, intermediates, one final byte. The Linux console
+  // sends F1-F5 as ESC [ [ A to E.
+  if (p.size() > 2 && p[2] == '[') {
+    if (p.size() < 4) return 0;
+    if (p[3] >= 'A' && p[3] <= 'E') keys.push_back(Extended(uint8_t(Scan::F1 + (p[3] - 'A'))));
+    return 4;
+  }
+  std::size_t i = 2;
+  while (i < p.size() && uint8_t(p[i]) >= 0x20 && uint8_t(p[i]) <= 0x3F) ++i;
+  if (i == p.size()) return p.size() < MaxSequence ? 0 : p.size();
+  const char final = p[i];
+  const std::string_view params = p.substr(2, i - 2);
+  const std::size_t before = keys.size();
+  if (final == '~') {
+    DecodeTilde(FirstParameter(params), keys);
+  } else if (uint8_t(final) >= 0x40 && uint8_t(final) <= 0x7E) {
+    // Other modified keys (ESC [ 1 ; 5 A) count as the plain key.
+    if (params.empty() || FirstParameter(params) == 1) DecodeLetter(final, keys);
+  }
+  if (keys.size() == before + 1 && AltHeld(params) && Pannable(keys.back().ScanCode) && keys.back().Character == 0)
+    keys.back().Type = TerminalKey::Pan;
+  return i + 1;
+}
+
 }  // namespace
 
 void TerminalKeyDecoder::Feed(std::string_view bytes, int64_t now, std::vector<TerminalKey>& keys) {
@@ -180,41 +235,31 @@ bool TerminalKeyDecoder::DecodeOne(std::vector<TerminalKey>& keys, bool timedOut
       if (p.size() == 1 && !timedOut) return false;
       keys.push_back(Plain(0x1B, 0x01));
       used = 1;
-    } else if (p[1] == '[') {
-      // CSI: parameters, intermediates, one final byte. The Linux console
-      // sends F1-F5 as ESC [ [ A to E.
-      if (p.size() > 2 && p[2] == '[') {
-        if (p.size() < 4) return false;
-        if (p[3] >= 'A' && p[3] <= 'E') keys.push_back(Extended(uint8_t(Scan::F1 + (p[3] - 'A'))));
-        used = 4;
-      } else {
-        std::size_t i = 2;
-        while (i < p.size() && uint8_t(p[i]) >= 0x20 && uint8_t(p[i]) <= 0x3F) ++i;
-        if (i == p.size()) {
-          if (p.size() < MaxSequence) return false;
-          used = p.size();
-        } else {
-          const char final = p[i];
-          const std::string_view params = p.substr(2, i - 2);
-          if (final == '~') {
-            DecodeTilde(FirstParameter(params), keys);
-          } else if (uint8_t(final) >= 0x40 && uint8_t(final) <= 0x7E) {
-            // Modified keys (ESC [ 1 ; 5 A) count as the plain key.
-            if (params.empty() || FirstParameter(params) == 1) DecodeLetter(final, keys);
-          }
-          used = i + 1;
-        }
+      // Two Escs that waited for an Alt key in vain.
+      if (p.size() == 2 && p[1] == Esc) {
+        keys.push_back(Plain(0x1B, 0x01));
+        used = 2;
       }
-    } else if (p[1] == 'O') {
-      // SS3, with an optional modifier before the final byte.
-      std::size_t i = 2;
-      while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
-      if (i == p.size()) {
-        if (p.size() < MaxSequence) return false;
-        used = p.size();
+    } else if (p[1] == '[' || p[1] == 'O') {
+      used = DecodeSequence(p, keys);
+      if (used == 0) return false;
+    } else if (p[1] == Esc) {
+      // Terminals that send Alt as an ESC before the key: Alt and a cursor
+      // key pans; anything else is Esc, then the key.
+      if (p.size() < 3) return false;
+      std::vector<TerminalKey> inner;
+      std::size_t length = 0;
+      if (p[2] == '[' || p[2] == 'O') {
+        length = DecodeSequence(p.substr(1), inner);
+        if (length == 0) return false;
+      }
+      if (inner.size() == 1 && inner[0].Type == TerminalKey::Key && Pannable(inner[0].ScanCode) &&
+          inner[0].Character == 0) {
+        keys.push_back({TerminalKey::Pan, 0, inner[0].ScanCode});
+        used = 1 + length;
       } else {
-        DecodeKeypad(p[i], keys);
-        used = i + 1;
+        keys.push_back(Plain(0x1B, 0x01));
+        used = 1;
       }
     } else {
       // ESC and a key (Alt held, or Esc typed just before it): Esc, then the key.

@@ -1,6 +1,7 @@
 // Keys from a terminal: the bytes a terminal sends for each key, in the
 // xterm, VT220 and Linux console forms, turned into PC (character, scan code)
 // pairs. A lone Esc is told from the start of a sequence by a short pause.
+// Alt with the cursor-block keys is kept apart for the front end itself.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,7 @@ struct TerminalKey {
     Key,      // Character and ScanCode as the BIOS gives them
     Quit,     // Ctrl-C
     Suspend,  // Ctrl-Z
+    Pan,      // Alt and a cursor-block key (ScanCode): the front end's own, never the program's
   };
   Kind Type = Key;
   uint8_t Character = 0;

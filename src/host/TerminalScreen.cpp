@@ -1,68 +1,10 @@
 #include "host/TerminalScreen.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
-#include <cstring>
-#include <utility>
 
 #include "host/Cp437.h"
 
 namespace pc {
-namespace {
-
-constexpr char32_t UpperHalfBlock = U'\u2580';
-
-void AppendNumber(std::string& out, int value) {
-  char buffer[12];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  out.append(buffer, result.ptr);
-}
-
-void AppendColour(std::string& out, bool foreground, uint32_t colour) {
-  if (colour == TerminalDefaultColour) {
-    out += foreground ? "39" : "49";
-    return;
-  }
-  out += foreground ? "38;2;" : "48;2;";
-  AppendNumber(out, int((colour >> 16) & 0xFF));
-  out += ';';
-  AppendNumber(out, int((colour >> 8) & 0xFF));
-  out += ';';
-  AppendNumber(out, int(colour & 0xFF));
-}
-
-PictureScaler::Taps MakeTaps(int source, int destination) {
-  PictureScaler::Taps taps;
-  taps.First.resize(std::size_t(destination));
-  taps.Count.resize(std::size_t(destination));
-  taps.Offset.resize(std::size_t(destination));
-  const double step = double(source) / destination;
-  for (int j = 0; j < destination; ++j) {
-    const double x0 = j * step, x1 = (j + 1) * step;
-    const int first = std::min(source - 1, int(std::floor(x0)));
-    const int last = std::max(first, std::min(source - 1, int(std::ceil(x1)) - 1));
-    taps.First[std::size_t(j)] = first;
-    taps.Count[std::size_t(j)] = last - first + 1;
-    taps.Offset[std::size_t(j)] = int(taps.Weights.size());
-    for (int i = first; i <= last; ++i) {
-      const double covered = std::min(x1, double(i + 1)) - std::max(x0, double(i));
-      taps.Weights.push_back(float(std::max(0.0, covered) / step));
-    }
-  }
-  return taps;
-}
-
-void DrawCells(const std::vector<uint32_t>& pixels, const PictureFit& fit, TerminalGrid& grid) {
-  for (int row = 0; row < fit.Rows; ++row) {
-    const uint32_t* top = pixels.data() + std::size_t(row * 2) * std::size_t(fit.Columns);
-    const uint32_t* bottom = top + fit.Columns;
-    for (int column = 0; column < fit.Columns; ++column)
-      grid.At(fit.Column + column, fit.Row + row) = MakeCell(UpperHalfBlock, top[column], bottom[column]);
-  }
-}
-
-}  // namespace
 
 void TerminalGrid::Reset(int columns, int rows) {
   Columns = std::max(0, columns);
@@ -96,28 +38,40 @@ void TextColours(const DisplayState& d, uint8_t attribute, uint32_t& foreground,
   }
 }
 
-bool TextFits(const DisplayState& d, int columns, int rows) {
-  return !d.Graphics && d.TextCells != nullptr && d.Columns <= columns && d.Rows <= rows;
-}
+namespace {
 
-void DrawTextScreen(const DisplayState& d, bool cursorOn, TerminalGrid& grid) {
-  if (d.TextCells == nullptr) return;
-  const int left = (grid.Columns - d.Columns) / 2, top = (grid.Rows - d.Rows) / 2;
-  for (int row = 0; row < d.Rows; ++row) {
-    const int y = top + row;
-    if (y < 0 || y >= grid.Rows) continue;
-    for (int column = 0; column < d.Columns; ++column) {
-      const int x = left + column;
-      if (x < 0 || x >= grid.Columns) continue;
-      const uint8_t* cell = d.TextCells + (std::size_t(row) * std::size_t(d.Columns) + std::size_t(column)) * 2;
+// The marks of hidden rows and columns: the code page 437 arrows, dark on
+// grey like the ends of a scroll bar.
+constexpr TerminalCell MarkUp{U'\u25B2', 0x000000, 0xAAAAAA};
+constexpr TerminalCell MarkDown{U'\u25BC', 0x000000, 0xAAAAAA};
+constexpr TerminalCell MarkLeft{U'\u25C4', 0x000000, 0xAAAAAA};
+constexpr TerminalCell MarkRight{U'\u25BA', 0x000000, 0xAAAAAA};
+
+// Rows [top, top + rows) and columns [left, left + columns) of the screen,
+// with the screen's cell (top, left) at grid cell (y, x).
+struct TextWindow {
+  int Top = 0, Left = 0, Rows = 0, Columns = 0;
+  int Y = 0, X = 0;
+};
+
+void DrawWindow(const DisplayState& d, bool cursorOn, const TextWindow& w, TerminalGrid& grid) {
+  for (int row = 0; row < w.Rows; ++row) {
+    const int y = w.Y + row, screenRow = w.Top + row;
+    if (y < 0 || y >= grid.Rows || screenRow < 0 || screenRow >= d.Rows) continue;
+    for (int column = 0; column < w.Columns; ++column) {
+      const int x = w.X + column, screenColumn = w.Left + column;
+      if (x < 0 || x >= grid.Columns || screenColumn < 0 || screenColumn >= d.Columns) continue;
+      const uint8_t* cell =
+          d.TextCells + (std::size_t(screenRow) * std::size_t(d.Columns) + std::size_t(screenColumn)) * 2;
       uint32_t fg, bg;
       TextColours(d, cell[1], fg, bg);
       grid.At(x, y) = MakeCell(Cp437ToUnicode(cell[0]), fg, bg);
     }
   }
+  const int row = d.CursorRow - w.Top, column = d.CursorColumn - w.Left;
   if (cursorOn && d.CursorStart <= d.CursorEnd && d.CursorColumn >= 0 && d.CursorColumn < d.Columns &&
-      d.CursorRow >= 0 && d.CursorRow < d.Rows) {
-    const int x = left + d.CursorColumn, y = top + d.CursorRow;
+      d.CursorRow >= 0 && d.CursorRow < d.Rows && row >= 0 && row < w.Rows && column >= 0 && column < w.Columns) {
+    const int x = w.X + column, y = w.Y + row;
     if (x >= 0 && x < grid.Columns && y >= 0 && y < grid.Rows) {
       grid.CursorColumn = x;
       grid.CursorRow = y;
@@ -125,215 +79,48 @@ void DrawTextScreen(const DisplayState& d, bool cursorOn, TerminalGrid& grid) {
   }
 }
 
-PictureFit FitPicture(int columns, int rows, double cellAspect) {
-  PictureFit fit;
-  if (columns <= 0 || rows <= 0) return fit;
-  if (!(cellAspect > 0.05 && cellAspect < 20)) cellAspect = 0.5;
-  // Half-block pixels are a cell wide and half a cell high.
-  const double pixelAspect = cellAspect * 2;
-  const double pixelsWidePerHigh = (4.0 / 3.0) / pixelAspect;
-  int high = 2 * rows;
-  int wide = int(std::lround(high * pixelsWidePerHigh));
-  if (wide > columns) {
-    wide = columns;
-    high = std::min(2 * rows, int(std::lround(wide / pixelsWidePerHigh)));
-  }
-  fit.Columns = std::max(1, wide);
-  fit.Rows = std::max(1, high / 2);
-  fit.Column = (columns - fit.Columns) / 2;
-  fit.Row = (rows - fit.Rows) / 2;
-  return fit;
+}  // namespace
+
+void DrawTextScreen(const DisplayState& d, bool cursorOn, TerminalGrid& grid) {
+  if (d.TextCells == nullptr) return;
+  TextWindow w;
+  w.Rows = d.Rows;
+  w.Columns = d.Columns;
+  w.X = (grid.Columns - d.Columns) / 2;
+  w.Y = (grid.Rows - d.Rows) / 2;
+  DrawWindow(d, cursorOn, w, grid);
 }
 
-void ScalePicture(const Picture& source, int width, int height, std::vector<uint32_t>& pixels) {
-  pixels.assign(std::size_t(std::max(0, width)) * std::size_t(std::max(0, height)), 0);
-  PictureScaler scaler;
-  scaler.Scale(source, width, height, 0, 0, width, height, pixels);
-}
+void DrawTextScreen(const DisplayState& d, bool cursorOn, const TerminalViewport& viewport, TerminalGrid& grid) {
+  if (d.TextCells == nullptr) return;
+  TextWindow w;
+  w.Top = viewport.Top();
+  w.Left = viewport.Left();
+  w.Rows = std::min(viewport.Rows(), grid.Rows);
+  w.Columns = std::min(viewport.Columns(), grid.Columns);
+  w.X = (grid.Columns - w.Columns) / 2;
+  w.Y = (grid.Rows - w.Rows) / 2;
+  DrawWindow(d, cursorOn, w, grid);
+  if (w.Rows <= 0 || w.Columns <= 0) return;
 
-void PictureScaler::Scale(const Picture& source, int width, int height, int x0, int y0, int x1, int y1,
-                          std::vector<uint32_t>& pixels) {
-  x0 = std::max(0, x0);
-  y0 = std::max(0, y0);
-  x1 = std::min(width, x1);
-  y1 = std::min(height, y1);
-  if (x0 >= x1 || y0 >= y1 || source.Width <= 0 || source.Height <= 0 ||
-      source.Pixels.size() < std::size_t(source.Width) * std::size_t(source.Height) ||
-      pixels.size() < std::size_t(width) * std::size_t(height))
-    return;
-  if (source.Width != sourceWidth_ || width != width_) {
-    across_ = MakeTaps(source.Width, width);
-    sourceWidth_ = source.Width;
-    width_ = width;
-  }
-  if (source.Height != sourceHeight_ || height != height_) {
-    down_ = MakeTaps(source.Height, height);
-    sourceHeight_ = source.Height;
-    height_ = height;
-  }
-
-  // Across first, on the source lines the region needs, into three float
-  // channels; then down.
-  const int firstLine = down_.First[std::size_t(y0)];
-  const int lastLine = down_.First[std::size_t(y1 - 1)] + down_.Count[std::size_t(y1 - 1)] - 1;
-  const int span = x1 - x0;
-  lines_.resize(std::size_t(lastLine - firstLine + 1) * std::size_t(span) * 3);
-  for (int y = firstLine; y <= lastLine; ++y) {
-    const uint32_t* in = source.Pixels.data() + std::size_t(y) * std::size_t(source.Width);
-    float* out = lines_.data() + std::size_t(y - firstLine) * std::size_t(span) * 3;
-    for (int x = x0; x < x1; ++x) {
-      float r = 0, g = 0, b = 0;
-      const float* w = across_.Weights.data() + across_.Offset[std::size_t(x)];
-      const uint32_t* p = in + across_.First[std::size_t(x)];
-      for (int k = 0; k < across_.Count[std::size_t(x)]; ++k) {
-        r += w[k] * float((p[k] >> 16) & 0xFF);
-        g += w[k] * float((p[k] >> 8) & 0xFF);
-        b += w[k] * float(p[k] & 0xFF);
-      }
-      float* o = out + std::size_t(x - x0) * 3;
-      o[0] = r;
-      o[1] = g;
-      o[2] = b;
-    }
-  }
-  const auto channel = [](float v) { return uint32_t(std::clamp(int(std::lround(v)), 0, 255)); };
-  for (int y = y0; y < y1; ++y) {
-    const float* w = down_.Weights.data() + down_.Offset[std::size_t(y)];
-    const int first = down_.First[std::size_t(y)];
-    for (int x = x0; x < x1; ++x) {
-      float r = 0, g = 0, b = 0;
-      for (int k = 0; k < down_.Count[std::size_t(y)]; ++k) {
-        const float* p = lines_.data() + (std::size_t(first + k - firstLine) * std::size_t(span) + std::size_t(x - x0)) * 3;
-        r += w[k] * p[0];
-        g += w[k] * p[1];
-        b += w[k] * p[2];
-      }
-      pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = channel(r) << 16 | channel(g) << 8 | channel(b);
-    }
-  }
-}
-
-void DrawHalfBlocks(const Picture& picture, double cellAspect, TerminalGrid& grid) {
-  HalfBlockPainter painter;
-  Picture copy = picture;
-  painter.Draw(copy, cellAspect, grid);
-}
-
-void HalfBlockPainter::Draw(Picture& picture, double cellAspect, TerminalGrid& grid) {
-  const PictureFit fit = FitPicture(grid.Columns, grid.Rows, cellAspect);
-  if (fit.Columns <= 0 || fit.Rows <= 0) return;
-  const int width = fit.Columns, height = fit.Rows * 2;
-  int x0 = 0, y0 = 0, x1 = width, y1 = height;
-
-  const bool sameShape = fit.Column == fit_.Column && fit.Row == fit_.Row && fit.Columns == fit_.Columns &&
-                         fit.Rows == fit_.Rows && picture.Width == last_.Width && picture.Height == last_.Height &&
-                         picture.Pixels.size() == last_.Pixels.size() &&
-                         pixels_.size() == std::size_t(width) * std::size_t(height);
-  if (sameShape) {
-    // The box of source pixels that changed, mapped to the pixels it touches.
-    int bx0 = picture.Width, by0 = picture.Height, bx1 = -1, by1 = -1;
-    for (int y = 0; y < picture.Height; ++y) {
-      const uint32_t* now = picture.Pixels.data() + std::size_t(y) * std::size_t(picture.Width);
-      const uint32_t* then = last_.Pixels.data() + std::size_t(y) * std::size_t(picture.Width);
-      if (std::memcmp(now, then, std::size_t(picture.Width) * sizeof(uint32_t)) == 0) continue;
-      int left = 0, right = picture.Width - 1;
-      while (now[left] == then[left]) ++left;
-      while (now[right] == then[right]) --right;
-      bx0 = std::min(bx0, left);
-      bx1 = std::max(bx1, right);
-      by0 = std::min(by0, y);
-      by1 = y;
-    }
-    if (bx1 < 0) {
-      x1 = y1 = 0;  // nothing changed
-    } else {
-      const double sx = double(width) / picture.Width, sy = double(height) / picture.Height;
-      x0 = int(std::floor(bx0 * sx)) - 1;
-      x1 = int(std::ceil((bx1 + 1) * sx)) + 1;
-      y0 = int(std::floor(by0 * sy)) - 1;
-      y1 = int(std::ceil((by1 + 1) * sy)) + 1;
-    }
-  } else {
-    pixels_.assign(std::size_t(width) * std::size_t(height), 0);
-  }
-  scaler_.Scale(picture, width, height, x0, y0, x1, y1, pixels_);
-  std::swap(last_, picture);
-  fit_ = fit;
-  DrawCells(pixels_, fit, grid);
-}
-
-void TerminalEncoder::MoveTo(int column, int row, std::string& out) {
-  if (column == column_ && row == row_) return;
-  out += "\x1b[";
-  AppendNumber(out, row + 1);
-  out += ';';
-  AppendNumber(out, column + 1);
-  out += 'H';
-  column_ = column;
-  row_ = row;
-}
-
-void TerminalEncoder::Pen(uint32_t foreground, uint32_t background, bool needForeground, std::string& out) {
-  const bool setForeground = needForeground && foreground != penForeground_;
-  const bool setBackground = background != penBackground_;
-  if (!setForeground && !setBackground) return;
-  out += "\x1b[";
-  if (setForeground) AppendColour(out, true, foreground);
-  if (setForeground && setBackground) out += ';';
-  if (setBackground) AppendColour(out, false, background);
-  out += 'm';
-  if (setForeground) penForeground_ = foreground;
-  if (setBackground) penBackground_ = background;
-}
-
-void TerminalEncoder::Encode(const TerminalGrid& frame, std::string& out) {
-  static constexpr const char* BeginUpdate = "\x1b[?2026h";
-  bool begun = false;
-  const auto begin = [&] {
-    if (!begun) out += BeginUpdate;
-    begun = true;
+  // In the spare column or row beside the window when there is one, else
+  // over its own edge cells.
+  const int markColumn = w.X + w.Columns < grid.Columns ? w.X + w.Columns : w.X + w.Columns - 1;
+  const int markRow = w.Y + w.Rows < grid.Rows ? w.Y + w.Rows : w.Y + w.Rows - 1;
+  const int lastRow = w.Y + w.Rows - 1;
+  const auto mark = [&](int x, int y, const TerminalCell& cell) {
+    grid.At(x, y) = cell;
+    // The terminal's cursor never sits on a mark.
+    if (x == grid.CursorColumn && y == grid.CursorRow) grid.CursorColumn = grid.CursorRow = -1;
   };
-
-  if (!valid_ || shown_.Columns != frame.Columns || shown_.Rows != frame.Rows) {
-    begin();
-    out += "\x1b[0m\x1b[2J";
-    penForeground_ = penBackground_ = TerminalDefaultColour;
-    column_ = row_ = -1;
-    shown_.Reset(frame.Columns, frame.Rows);
-    // Unknown: set explicitly below.
-    cursorShown_ = frame.CursorColumn < 0;
-    valid_ = true;
+  if (viewport.HiddenAbove()) mark(markColumn, w.Y, MarkUp);
+  if (viewport.HiddenBelow()) mark(markColumn, lastRow, MarkDown);
+  if (viewport.HiddenLeft()) mark(w.X, markRow, MarkLeft);
+  if (viewport.HiddenRight()) {
+    int x = w.X + w.Columns - 1;
+    if (viewport.HiddenBelow() && markRow == lastRow && x == markColumn && x > w.X) --x;
+    mark(x, markRow, MarkRight);
   }
-
-  for (int row = 0; row < frame.Rows; ++row) {
-    for (int column = 0; column < frame.Columns; ++column) {
-      const TerminalCell& cell = frame.At(column, row);
-      TerminalCell& shown = shown_.At(column, row);
-      if (cell == shown) continue;
-      begin();
-      MoveTo(column, row, out);
-      Pen(cell.Foreground, cell.Background, cell.Glyph != U' ', out);
-      AppendUtf8(out, cell.Glyph);
-      shown = cell;
-      // Autowrap is off: at the last column the cursor stays put.
-      column_ = column + 1 < frame.Columns ? column + 1 : -1;
-    }
-  }
-
-  const bool wantCursor = frame.CursorColumn >= 0 && frame.CursorRow >= 0;
-  if (wantCursor && (begun || !cursorShown_ || frame.CursorColumn != shown_.CursorColumn ||
-                     frame.CursorRow != shown_.CursorRow)) {
-    begin();
-    MoveTo(frame.CursorColumn, frame.CursorRow, out);
-  }
-  if (wantCursor != cursorShown_) {
-    begin();
-    out += wantCursor ? "\x1b[?25h" : "\x1b[?25l";
-    cursorShown_ = wantCursor;
-  }
-  shown_.CursorColumn = frame.CursorColumn;
-  shown_.CursorRow = frame.CursorRow;
-  if (begun) out += "\x1b[?2026l";
 }
 
 }  // namespace pc

@@ -1,20 +1,18 @@
 // What the terminal front end shows, apart from the terminal itself: the
-// monitor's picture laid out as terminal cells (text as characters, or
-// pixels as upper-half blocks), and the bytes that bring a terminal from one
-// frame to the next. Only the system's own sequences and the UTF-8 of the
-// code page 437 glyphs are ever written.
+// monitor's picture laid out as terminal cells, text as characters (through
+// a viewport when the terminal is smaller than the mode) and graphics as
+// upper-half blocks.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "host/TerminalColours.h"
+#include "host/TerminalViewport.h"
 #include "platform/Display.h"
 
 namespace pc {
-
-// The terminal's own colour (SGR 39/49), outside the picture.
-constexpr uint32_t TerminalDefaultColour = 0xFF000000u;
 
 struct TerminalCell {
   char32_t Glyph = U' ';
@@ -48,12 +46,14 @@ uint32_t DacColour(const uint8_t* dac, uint8_t index);
 // bit 7 as blink (in the current blink phase) or as bright background.
 void TextColours(const DisplayState& display, uint8_t attribute, uint32_t& foreground, uint32_t& background);
 
-// Whether the text screen can be shown as characters in a terminal this size.
-bool TextFits(const DisplayState& display, int columns, int rows);
-
 // The text screen as characters, centred in the grid (which keeps its size).
 // cursorOn: the cursor shape is enabled; the terminal's cursor shows it.
 void DrawTextScreen(const DisplayState& display, bool cursorOn, TerminalGrid& grid);
+// The part of it the viewport shows, centred where the grid is larger, with
+// marks of the front end's own on the edges that hide rows or columns: the
+// viewport has followed this frame already.
+void DrawTextScreen(const DisplayState& display, bool cursorOn, const TerminalViewport& viewport,
+                    TerminalGrid& grid);
 
 // Where a 4:3 picture fits in the terminal, in cells; each cell is two
 // pixels high. cellAspect is a cell's width over its height.
@@ -108,30 +108,8 @@ class HalfBlockPainter {
 // trailing black blanks and blank rows cut, colours reset at each line end.
 std::string FinalScreenText(const DisplayState& display);
 // The same, each row cut at `columns` so that a narrower terminal does not
-// wrap it into the next line (0: no limit).
-std::string FinalScreenText(const DisplayState& display, int columns);
-
-class TerminalEncoder {
- public:
-  // The terminal's screen is unknown (start, resize, resume): the next frame
-  // clears it and draws every cell.
-  void Invalidate() { valid_ = false; }
-
-  // Appends the bytes that turn the terminal from the last frame into this
-  // one, as one synchronized update; nothing when nothing changed.
-  void Encode(const TerminalGrid& frame, std::string& out);
-
- private:
-  void MoveTo(int column, int row, std::string& out);
-  void Pen(uint32_t foreground, uint32_t background, bool needForeground, std::string& out);
-
-  TerminalGrid shown_;
-  bool valid_ = false;
-  bool cursorShown_ = false;
-  // What the terminal holds between frames; unknown after Invalidate.
-  uint32_t penForeground_ = TerminalDefaultColour;
-  uint32_t penBackground_ = TerminalDefaultColour;
-  int column_ = -1, row_ = -1;
-};
+// wrap it into the next line (0: no limit), in the colours of `depth`.
+std::string FinalScreenText(const DisplayState& display, int columns,
+                            ColourDepth depth = ColourDepth::TrueColour);
 
 }  // namespace pc

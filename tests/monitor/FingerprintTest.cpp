@@ -37,6 +37,20 @@ TEST(Fingerprint, FollowsWhatATextScreenShows) {
   const uint64_t blinking = pc::DisplayFingerprint(d);
   d.BlinkPhaseOn = true;
   EXPECT_NE(pc::DisplayFingerprint(d), blinking);
+  screen.Put(0, 0, ' ', 0x07);
+  // A blinking cell anywhere, and a bright character (bit 7 of a glyph) nowhere.
+  for (const auto& [column, row] : {std::pair{1, 0}, std::pair{3, 0}, std::pair{40, 12}, std::pair{79, 24}}) {
+    screen.Put(column, row, 0x80, 0x87);
+    d.BlinkPhaseOn = false;
+    const uint64_t off = pc::DisplayFingerprint(d);
+    d.BlinkPhaseOn = true;
+    EXPECT_NE(pc::DisplayFingerprint(d), off) << column << "," << row;
+    screen.Put(column, row, 0x80, 0x07);
+    d.BlinkPhaseOn = false;
+    const uint64_t still = pc::DisplayFingerprint(d);
+    d.BlinkPhaseOn = true;
+    EXPECT_EQ(pc::DisplayFingerprint(d), still) << column << "," << row;
+  }
 }
 
 TEST(Fingerprint, FollowsOnlyTheShownBytesOfThePlanes) {
@@ -82,6 +96,23 @@ TEST(Fingerprint, FollowsOnlyTheShownBytesOfThePlanes) {
   const uint64_t wrapped = pc::DisplayFingerprint(d);
   planes[0][100] = 1;
   EXPECT_NE(pc::DisplayFingerprint(d), wrapped);
+}
+
+TEST(Fingerprint, ChangeDetectorAsksAboutEachFrameOnce) {
+  TextScreen screen;
+  pc::DisplayState& d = screen.Display();
+  pc::FrameChangeDetector changes;
+  EXPECT_TRUE(changes.Changed(d)) << "the first frame";
+  EXPECT_FALSE(changes.Changed(d)) << "the same again";
+  screen.Put(1, 1, 'x', 0x07);
+  EXPECT_TRUE(changes.Changed(d)) << "a cell";
+  EXPECT_FALSE(changes.Changed(d));
+  // What else the front end's picture depends on.
+  EXPECT_TRUE(changes.Changed(d, 1));
+  EXPECT_FALSE(changes.Changed(d, 1));
+  EXPECT_TRUE(changes.Changed(d, 0));
+  changes.Forget();
+  EXPECT_TRUE(changes.Changed(d)) << "after Forget";
 }
 
 }  // namespace

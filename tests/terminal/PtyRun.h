@@ -29,7 +29,7 @@ class PtyProcess {
     std::vector<std::string> Arguments;  // after the program name
     int Columns = 80, Rows = 50;
     std::string Directory;               // working directory, empty for ours
-    std::vector<std::string> Environment = {"TERM=xterm-256color"};
+    std::vector<std::string> Environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
   };
 
   explicit PtyProcess(const Options& options) {

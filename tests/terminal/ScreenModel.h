@@ -12,6 +12,10 @@
 namespace testing_support {
 
 constexpr uint32_t ModelDefault = 0xFF000000u;
+// Palette colours as the model keeps them, apart from 0xRRGGBB: the xterm
+// 256-colour index, or the ANSI colour 0-15 (red before blue, bright + 8).
+constexpr uint32_t ModelPalette256(int index) { return 0x01000000u | uint32_t(index); }
+constexpr uint32_t ModelAnsi(int index) { return 0x02000000u | uint32_t(index); }
 
 struct ModelCell {
   char32_t Glyph = U' ';
@@ -30,6 +34,9 @@ class ScreenModel {
     Alternate.assign(std::size_t(columns * rows), ModelCell{});
     column_ = std::min(column_, columns - 1);
     row_ = std::min(row_, rows - 1);
+    // A terminal resets its scroll margins when it is resized.
+    marginTop_ = 0;
+    marginBottom_ = rows - 1;
   }
 
   void Feed(std::string_view bytes) {
@@ -94,6 +101,10 @@ class ScreenModel {
   int SyncBegins = 0, SyncEnds = 0;
   int Clears = 0;
   int Printed = 0;  // glyphs drawn on the alternate screen
+  int Scrolls = 0;  // lines inserted or deleted
+  // Colour forms seen in SGR: 24-bit, 256-colour, the 16 ANSI colours.
+  int TrueColourCodes = 0, Palette256Codes = 0, Ansi16Codes = 0;
+  bool MarginsSet() const { return marginTop_ != 0 || marginBottom_ != Rows - 1; }
   std::string NormalText;  // what reached the normal screen, as UTF-8
   std::vector<std::string> Faults;
   int CursorColumn() const { return column_; }
@@ -232,6 +243,31 @@ class ScreenModel {
         row_ = n[0] - 1;
         column_ = n[1] - 1;
         return;
+      case 'C': {
+        if (n.size() != 1) return Fault(seq);
+        column_ = std::min(Columns - 1, column_ + std::max(1, n[0]));
+        return;
+      }
+      case 'r':
+        if (params_.empty()) {
+          marginTop_ = 0;
+          marginBottom_ = Rows - 1;
+        } else {
+          if (n.size() != 2 || n[0] < 1 || n[0] >= n[1] || n[1] > Rows) return Fault(seq);
+          marginTop_ = n[0] - 1;
+          marginBottom_ = n[1] - 1;
+        }
+        row_ = column_ = 0;
+        return;
+      case 'L':
+      case 'M': {
+        if (n.size() != 1 || row_ < marginTop_ || row_ > marginBottom_) return Fault(seq);
+        const int count = std::min(std::max(1, n[0]), marginBottom_ - row_ + 1);
+        ScrollLines(row_, count, final == 'L');
+        column_ = 0;
+        Scrolls += count;
+        return;
+      }
       case 'J':
         if (params_ != "2") return Fault(seq);
         ++Clears;
@@ -256,7 +292,18 @@ class ScreenModel {
                      n[i + 3] <= 255 && n[i + 4] <= 255) {
             const uint32_t rgb = uint32_t(n[i + 2]) << 16 | uint32_t(n[i + 3]) << 8 | uint32_t(n[i + 4]);
             (p == 38 ? foreground_ : background_) = rgb;
+            ++TrueColourCodes;
             i += 4;
+          } else if ((p == 38 || p == 48) && i + 2 < n.size() && n[i + 1] == 5 && n[i + 2] <= 255) {
+            (p == 38 ? foreground_ : background_) = ModelPalette256(n[i + 2]);
+            ++Palette256Codes;
+            i += 2;
+          } else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) {
+            foreground_ = ModelAnsi(p >= 90 ? p - 90 + 8 : p - 30);
+            ++Ansi16Codes;
+          } else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) {
+            background_ = ModelAnsi(p >= 100 ? p - 100 + 8 : p - 40);
+            ++Ansi16Codes;
           } else {
             return Fault(seq);
           }
@@ -267,7 +314,24 @@ class ScreenModel {
     }
   }
 
+  // Lines inserted at `at` (pushing the rest of the region down) or deleted
+  // there (pulling it up); the lines that come in are blank in the current
+  // background.
+  void ScrollLines(int at, int count, bool insert) {
+    const auto row = [&](int r) { return Alternate.begin() + std::ptrdiff_t(r) * Columns; };
+    const ModelCell blank{U' ', ModelDefault, background_};
+    if (!OnAlternate) return;
+    if (insert) {
+      for (int r = marginBottom_; r >= at + count; --r) std::copy(row(r - count), row(r - count) + Columns, row(r));
+      for (int r = at; r < at + count; ++r) std::fill(row(r), row(r) + Columns, blank);
+    } else {
+      for (int r = at; r + count <= marginBottom_; ++r) std::copy(row(r + count), row(r + count) + Columns, row(r));
+      for (int r = marginBottom_ - count + 1; r <= marginBottom_; ++r) std::fill(row(r), row(r) + Columns, blank);
+    }
+  }
+
   State state_ = State::Ground;
+  int marginTop_ = 0, marginBottom_ = 0;
   std::string params_;
   int utf8Left_ = 0;
   char32_t code_ = 0;

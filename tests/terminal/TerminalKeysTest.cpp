@@ -13,6 +13,7 @@ constexpr int64_t Ms = 1'000'000;
 
 TerminalKey Ext(uint8_t scan) { return {TerminalKey::Key, 0, scan}; }
 TerminalKey Chr(uint8_t c, uint8_t scan) { return {TerminalKey::Key, c, scan}; }
+TerminalKey Pan(uint8_t scan) { return {TerminalKey::Pan, 0, scan}; }
 
 std::vector<TerminalKey> Decode(std::string_view bytes) {
   TerminalKeyDecoder d;
@@ -91,6 +92,20 @@ TEST(TerminalKeys, EveryFormOfEveryKey) {
       {"Esc then a key", "\x1bx", {Chr(0x1B, 0x01), Chr('x', 0x2D)}},
       {"Esc Esc", "\x1b\x1b", {Chr(0x1B, 0x01), Chr(0x1B, 0x01)}},
       {"keys in one read", "\x1b[A\x1b[Bq", {Ext(0x48), Ext(0x50), Chr('q', 0x10)}},
+      // Alt and the cursor block are the front end's own.
+      {"xterm Alt-Up pans", "\x1b[1;3A", {Pan(0x48)}},
+      {"xterm Alt-Down pans", "\x1b[1;3B", {Pan(0x50)}},
+      {"xterm Alt-PgUp pans", "\x1b[5;3~", {Pan(0x49)}},
+      {"xterm Alt-PgDn pans", "\x1b[6;3~", {Pan(0x51)}},
+      {"Shift-Alt-Home pans", "\x1b[1;4H", {Pan(0x47)}},
+      {"Meta-End pans", "\x1b[1;9F", {Pan(0x4F)}},
+      {"Ctrl-Alt-Left pans", "\x1b[1;7D", {Pan(0x4B)}},
+      {"Alt as ESC before Up pans", "\x1b\x1b[A", {Pan(0x48)}},
+      {"Alt as ESC before application Down pans", "\x1b\x1bOB", {Pan(0x50)}},
+      {"Alt as ESC before PgDn pans", "\x1b\x1b[6~", {Pan(0x51)}},
+      {"Alt-F1 is F1", "\x1b[1;3P", {Ext(0x3B)}},
+      {"Alt as ESC before F5 is Esc and F5", "\x1b\x1b[15~", {Chr(0x1B, 0x01), Ext(0x3F)}},
+      {"Esc Esc and a letter", "\x1b\x1bx", {Chr(0x1B, 0x01), Chr(0x1B, 0x01), Chr('x', 0x2D)}},
   };
   for (const Case& c : cases) EXPECT_EQ(Decode(c.Bytes), c.Keys) << c.What;
 }

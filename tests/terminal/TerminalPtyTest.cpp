@@ -8,66 +8,18 @@
 #include "support/TempDir.h"
 #include "terminal/PtyRun.h"
 #include "terminal/ScreenModel.h"
+#include "terminal/Session.h"
 
 namespace {
 
 using testing_support::ModelCell;
 using testing_support::PtyProcess;
 using testing_support::ScreenModel;
+using testing_support::Patience;
+using testing_support::Session;
 using testing_support::TempDir;
 
-constexpr char Leave[] = "\x1b[?2026l\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
-constexpr int Patience = 15000;  // ms; a sanitizer build is slow to start
-
-// A Kestrel in a terminal of its own, and the model of that terminal.
-class Session {
- public:
-  Session(const TempDir& dir, int columns = 80, int rows = 50, std::vector<std::string> extra = {})
-      : model_(columns, rows) {
-    PtyProcess::Options options;
-    options.Arguments = {"--display=terminal"};
-    options.Arguments.insert(options.Arguments.end(), extra.begin(), extra.end());
-    // A drive of its own: the aliases of /tmp's other test directories change as they come and go.
-    options.Arguments.push_back("--mount=D:" + dir.Str());
-    options.Arguments.push_back(dir.Str());
-    options.Columns = columns;
-    options.Rows = rows;
-    process_ = std::make_unique<PtyProcess>(options);
-    process_->OnOutput = [this](std::string_view bytes) {
-      model_.Feed(bytes);
-      if (OnFeed) OnFeed();
-    };
-  }
-
-  PtyProcess& Process() { return *process_; }
-  ScreenModel& Model() { return model_; }
-  std::function<void()> OnFeed;
-
-  bool WaitForText(std::u32string_view text, int timeoutMs = Patience) {
-    return process_->WaitFor([&] { return model_.Contains(text); }, timeoutMs);
-  }
-  bool WaitForMainScreen() { return WaitForText(U"Mode: 25 row"); }
-  // Reads until the program has written nothing for a while.
-  void WaitQuiet(int quietMs = 300, int timeoutMs = Patience) {
-    std::size_t seen = process_->Output().size();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-      process_->Pump(quietMs);
-      if (process_->Output().size() == seen) return;
-      seen = process_->Output().size();
-    }
-  }
-  std::string Faults() const {
-    std::string all;
-    for (const std::string& f : model_.Faults) all += f + "; ";
-    return all;
-  }
-
- private:
-  ScreenModel model_;
-  std::unique_ptr<PtyProcess> process_;
-};
-
+constexpr char Leave[] = "\x1b[?2026l\x1b[0m\x1b[r\x1b[?7h\x1b[?25h\x1b[?1049l";
 std::u32string Glyphs(const std::vector<uint8_t>& codes) {
   std::u32string s;
   for (uint8_t c : codes) s += pc::Cp437ToUnicode(c);
@@ -205,6 +157,7 @@ void ExpectRestored(Session& s) {
   EXPECT_FALSE(s.Model().OnAlternate);
   EXPECT_TRUE(s.Model().CursorVisible);
   EXPECT_TRUE(s.Model().Autowrap);
+  EXPECT_FALSE(s.Model().MarginsSet());
   EXPECT_TRUE(testing_support::SameSettings(s.Process().Settings(), s.Process().InitialSettings()))
       << "the terminal's settings were not given back";
 }
@@ -286,10 +239,31 @@ bool OnlyHalfBlocks(const ScreenModel& m, int& picture) {
   return true;
 }
 
-TEST(TerminalPty, SmallTerminalShowsThePictureAsHalfBlocks) {
+// Rows of full blocks in four colours by turns: no two neighbouring half
+// blocks alike.
+std::string ColourBands() {
+  std::string file;
+  for (int row = 0; row < 60; ++row) file += "\x1b[3" + std::string(1, "1243"[row % 4]) + "m" + std::string(80, '\xdb');
+  return file;
+}
+
+// F2 twice: from the 25-row text mode to 320x200; Enter views the first file.
+void ViewInGraphics(Session& s) {
+  ASSERT_TRUE(s.WaitForText(U"Mode: 25 row")) << s.Model().AllText();
+  s.WaitQuiet();
+  s.Process().Send("\x1bOQ");
+  ASSERT_TRUE(s.WaitForText(U"Mode: 50 row")) << s.Model().AllText();
+  s.Process().Send("\x1bOQ");
+  ASSERT_TRUE(s.WaitForText(U"Mode: 320x200")) << s.Model().AllText();
+  s.Process().Send("\r");
+}
+
+TEST(TerminalPty, GraphicsModesAreHalfBlocksIn4By3) {
   TempDir dir;
+  dir.Write(FirstFile, ColourBands());
   Session s(dir, 40, 12);
-  // Once the main screen is up, many cells hold two colours.
+  ViewInGraphics(s);
+  // Once the picture is up, many cells hold two colours.
   int picture = 0;
   EXPECT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 150; }, Patience))
       << picture << "\n" << s.Model().AllText();
@@ -303,20 +277,27 @@ TEST(TerminalPty, SmallTerminalShowsThePictureAsHalfBlocks) {
   EXPECT_TRUE(s.Model().Faults.empty()) << s.Faults();
 }
 
-TEST(TerminalPty, ResizingRedrawsForTheNewSize) {
+TEST(TerminalPty, ResizingRedrawsAPictureForTheNewSize) {
   TempDir dir;
+  dir.Write(FirstFile, ColourBands());
   Session s(dir);
-  ASSERT_TRUE(s.WaitForMainScreen());
+  ViewInGraphics(s);
+  int picture = 0;
+  ASSERT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 1000; }, Patience))
+      << s.Model().AllText();
   s.WaitQuiet();
   s.Model().Resize(40, 12);
   s.Process().Resize(40, 12);
-  int picture = 0;
   EXPECT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 150; }, Patience))
       << s.Model().AllText();
-  // Frames for the small size still on their way fit the larger model.
+  s.WaitQuiet();
   s.Model().Resize(80, 50);
   s.Process().Resize(80, 50);
-  EXPECT_TRUE(s.WaitForMainScreen()) << s.Model().AllText();
+  EXPECT_TRUE(s.Process().WaitFor([&] { return OnlyHalfBlocks(s.Model(), picture) && picture > 1000; }, Patience))
+      << s.Model().AllText();
+  // Out of the viewer, the main screen is text again.
+  s.Process().Send("\x1b");
+  EXPECT_TRUE(s.WaitForText(U"Mode: 320x200")) << s.Model().AllText();
   EXPECT_TRUE(s.Model().Faults.empty()) << s.Faults();
 }
 

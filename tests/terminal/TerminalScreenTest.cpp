@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "host/Cp437.h"
+#include "host/TerminalEncoder.h"
 #include "host/TerminalScreen.h"
 #include "terminal/ScreenModel.h"
 
@@ -326,6 +327,137 @@ TEST(TerminalScreen, FinalScreenRowsAreCutToANarrowerTerminal) {
   // A wide enough terminal, or an unknown width, gets every column.
   EXPECT_EQ(pc::FinalScreenText(screen.State, 80), pc::FinalScreenText(screen.State));
   EXPECT_EQ(pc::FinalScreenText(screen.State, 0), pc::FinalScreenText(screen.State));
+}
+
+// A grid of distinct coloured rows, as art in a viewer shows it.
+pc::TerminalGrid Rows(const std::vector<int>& labels) {
+  pc::TerminalGrid grid;
+  grid.Reset(80, int(labels.size()));
+  for (int r = 0; r < grid.Rows; ++r) {
+    const std::string text = "row " + std::to_string(labels[std::size_t(r)]);
+    for (int c = 0; c < 80; ++c) {
+      const char32_t glyph = c < int(text.size()) ? char32_t(text[std::size_t(c)]) : U'\u2591';
+      const uint32_t colour = uint32_t(labels[std::size_t(r)] * 0x050301 + c * 0x010203) & 0xFFFFFF;
+      grid.At(c, r) = pc::MakeCell(glyph, colour ^ 0xFFFFFF, colour);
+    }
+  }
+  return grid;
+}
+
+void ExpectShows(const ScreenModel& model, const pc::TerminalGrid& grid, const char* what) {
+  for (int r = 0; r < grid.Rows; ++r)
+    for (int c = 0; c < grid.Columns; ++c) {
+      const testing_support::ModelCell& got = model.At(c, r);
+      const pc::TerminalCell& want = grid.At(c, r);
+      ASSERT_EQ(got.Glyph, want.Glyph) << what << " at " << c << "," << r;
+      ASSERT_EQ(got.Background, want.Background) << what << " at " << c << "," << r;
+      if (want.Glyph != U' ') {
+        ASSERT_EQ(got.Foreground, want.Foreground) << what << " at " << c << "," << r;
+      }
+    }
+}
+
+TEST(TerminalScreen, RowsThatMovedAreSentAsAScroll) {
+  std::vector<int> base(24);
+  for (int i = 0; i < 24; ++i) base[std::size_t(i)] = i;
+  const auto with = [&](std::initializer_list<std::pair<int, int>> changes) {
+    std::vector<int> rows = base;
+    for (auto [row, label] : changes) rows[std::size_t(row)] = label;
+    return rows;
+  };
+  std::vector<int> up(base.begin() + 1, base.end()), down(base.begin(), base.end() - 1), region = base, three;
+  up.push_back(100);
+  down.insert(down.begin(), -1);
+  // The list window: rows 5-18 move up between a still top and bottom.
+  for (int r = 5; r < 18; ++r) region[std::size_t(r)] = r + 1;
+  region[18] = 100;
+  three.assign(base.begin() + 3, base.end());
+  three.insert(three.end(), {100, 101, 102});
+
+  struct Case {
+    const char* What;
+    std::vector<int> Next;
+    const char* Scroll;  // the sequence that moves the rows, or "" for none
+    int NewRows;         // rows drawn after it
+  };
+  const Case cases[] = {
+      {"one row up, as the viewer reading on", up, "\x1b[1;1H\x1b[M", 1},
+      {"one row down, as the viewer going back", down, "\x1b[1;1H\x1b[L", 1},
+      {"the rows of a region", region, "\x1b[6;19r\x1b[6;1H\x1b[M\x1b[r", 1},
+      {"three rows up", three, "\x1b[1;1H\x1b[3M", 3},
+      {"rows changed in place", with({{3, 50}, {9, 51}, {17, 52}}), "", 3},
+  };
+  for (const Case& c : cases) {
+    pc::TerminalEncoder encoder;
+    ScreenModel model(80, 24);
+    model.Feed("\x1b[?1049h");
+    std::string out;
+    encoder.Encode(Rows(base), out);
+    model.Feed(out);
+    const int printed = model.Printed;
+    out.clear();
+    encoder.Encode(Rows(c.Next), out);
+    model.Feed(out);
+    ExpectShows(model, Rows(c.Next), c.What);
+    EXPECT_TRUE(model.Faults.empty()) << c.What << ": " << model.Faults.front();
+    EXPECT_FALSE(model.MarginsSet()) << c.What;
+    EXPECT_EQ(model.Printed - printed, c.NewRows * 80) << c.What;
+    if (*c.Scroll != 0) {
+      EXPECT_NE(out.find(c.Scroll), std::string::npos) << c.What;
+    } else {
+      EXPECT_EQ(model.Scrolls, 0) << c.What;
+    }
+  }
+}
+
+TEST(TerminalScreen, AMarkThatStaysWhileTheRowsMoveDoesNotStopTheScroll) {
+  std::vector<int> labels(24), next(24);
+  for (int i = 0; i < 24; ++i) {
+    labels[std::size_t(i)] = i;
+    next[std::size_t(i)] = i - 1;
+  }
+  pc::TerminalGrid a = Rows(labels), b = Rows(next);
+  const pc::TerminalCell mark{U'\u25BC', 0x000000, 0xAAAAAA};
+  a.At(79, 23) = mark;
+  b.At(79, 23) = mark;
+  pc::TerminalEncoder encoder;
+  ScreenModel model(80, 24);
+  model.Feed("\x1b[?1049h");
+  std::string out;
+  encoder.Encode(a, out);
+  model.Feed(out);
+  const int printed = model.Printed;
+  out.clear();
+  encoder.Encode(b, out);
+  model.Feed(out);
+  ExpectShows(model, b, "rows moved under a mark");
+  // The new row, and the mark and the cell it covered once more.
+  EXPECT_EQ(model.Scrolls, 1);
+  EXPECT_LE(model.Printed - printed, 80 + 2);
+  EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
+}
+
+TEST(TerminalScreen, AScrollLeavesNoRowItEmptiedUndrawn) {
+  // Blank rows look alike: moving them must still redraw what they cover.
+  std::vector<int> labels(10);
+  for (int i = 0; i < 10; ++i) labels[std::size_t(i)] = i;
+  pc::TerminalGrid a = Rows(labels), b = Rows(labels);
+  for (int r : {0, 1, 2}) {
+    for (int c = 0; c < 80; ++c) a.At(c, r + 6) = pc::MakeCell(U' ', 0, 0);
+    for (int c = 0; c < 80; ++c) b.At(c, r + 5) = pc::MakeCell(U' ', 0, 0);
+  }
+  for (int r = 0; r < 5; ++r)
+    for (int c = 0; c < 80; ++c) b.At(c, r) = a.At(c, r + 1);
+  pc::TerminalEncoder encoder;
+  ScreenModel model(80, 10);
+  model.Feed("\x1b[?1049h");
+  for (const pc::TerminalGrid* g : {&a, &b, &a}) {
+    std::string out;
+    encoder.Encode(*g, out);
+    model.Feed(out);
+    ExpectShows(model, *g, "blank rows moved");
+  }
+  EXPECT_TRUE(model.Faults.empty()) << model.Faults.front();
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ class WindowFrontEnd final : public FrontEnd {
   void Present(Machine& machine) override;
   void PollInput(Machine& machine) override;
   void WaitUntil(Machine& machine, int64_t deadlineNs) override;
-  bool Settled() const override { return haveFrame_ || stopped_; }
+  bool Settled() const override { return changes_.Seen() || stopped_; }
   void Stop(Machine& machine, const ProgramEnd& end) override;
 
   // For tests and tools: the picture shown now, how many pictures have been
@@ -89,8 +89,7 @@ class WindowFrontEnd final : public FrontEnd {
   int textureWidth_ = 0, textureHeight_ = 0;
   Picture picture_;
   Picture previous_;  // the last picture before this one, to find what changed
-  uint64_t fingerprint_ = 0;
-  bool haveFrame_ = false;
+  FrameChangeDetector changes_;
   bool uploadWhole_ = false;
   uint64_t composed_ = 0;
   uint8_t pendingScan_ = 0;  // scan code of the last key that may type text

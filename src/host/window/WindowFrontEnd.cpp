@@ -176,17 +176,14 @@ void WindowFrontEnd::Close() {
 }
 
 void WindowFrontEnd::Start(Machine& machine) {
-  haveFrame_ = false;
+  changes_.Forget();
   Present(machine);
 }
 
 void WindowFrontEnd::Present(Machine& machine) {
   if (stopped_) return;
   const DisplayState display = machine.Display();
-  const uint64_t fingerprint = DisplayFingerprint(display);
-  if (haveFrame_ && fingerprint == fingerprint_) return;
-  fingerprint_ = fingerprint;
-  haveFrame_ = true;
+  if (!changes_.Changed(display)) return;
   std::swap(picture_, previous_);
   ComposePicture(display, picture_);
   ++composed_;
@@ -327,7 +324,7 @@ bool WindowFrontEnd::Handle(Machine& machine, const SDL_Event& e) {
     case SDL_RENDER_DEVICE_RESET:
       // The texture may have lost its dots: compose and upload it whole.
       uploadWhole_ = true;
-      haveFrame_ = false;
+      changes_.Forget();
       return false;
     case SDL_KEYDOWN: {
       const SDL_Keysym& k = e.key.keysym;
