@@ -147,10 +147,12 @@ class TextViewTest : public ::testing::Test {
  protected:
   testing_support::TempDir Dir;
 
-  int Run(const std::string& file, const ViewCall& call, const std::string& keys, Recorder** recorder = nullptr) {
+  int Run(const std::string& file, const ViewCall& call, const std::string& keys, Recorder** recorder = nullptr,
+          std::size_t heapBytes = pc::MachineConfig{}.HeapBytes) {
     Dir.Write("T.ANS", file);
     Call = call;
     pc::MachineConfig config;
+    config.HeapBytes = heapBytes;
     config.Mounts = {{'D', Dir.Str()}};
     config.StartDirectory = Dir.Str();
     probe.reset();
@@ -409,6 +411,41 @@ TEST_F(TextViewTest, ReturnStateIsWhatTheMainLoopReliesOn) {
       EXPECT_TRUE(Returned.PaletteRed);
       EXPECT_EQ(Returned.HeapAfter, Returned.HeapBefore);  // rows and buffer freed
     }
+  }
+}
+
+// ---- an exhausted heap
+
+// The row count at which the heap runs out is part of the behaviour: the
+// budget is charged per row, whatever the heap takes from the host. The
+// screen shows the last line read before the row that could not be had.
+struct HeapCase {
+  const char* Name;
+  std::size_t Budget;
+  std::string File;
+  const char* Message;  // what the run-time error says after "heap overflow: "
+  int LastLine;         // on the last screen row; 0: nothing loaded
+};
+
+TEST_F(TextViewTest, AnExhaustedHeapEndsWith203AtTheSameRowForEachBudget) {
+  const HeapCase cases[] = {
+      {"NoRoomForTheBuffer", 64512 + 25 * 176 - 1, Lines(5000), "64512 bytes requested, 4400 of 68911 in use", 0},
+      // The buffer, the 25 rows of the screen and 176 appended rows of 176 bytes.
+      {"SmallBudget", 100000, Lines(5000), "176 bytes requested, 99888 of 100000 in use", 201},
+      {"LargerBudget", 1000000, Lines(20000), "176 bytes requested, 999952 of 1000000 in use", 5315},
+      // The rows before the clear are given back: the count starts again.
+      {"AClearGivesItsRowsBack", 100000, Lines(150) + "\x1b[2J" + Lines(5000),
+       "176 bytes requested, 99888 of 100000 in use", 201},
+  };
+  for (const HeapCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(Run(c.File, {}, "Esc", nullptr, c.Budget), 203);
+    const std::string& message = machine->LastEnd().Message;
+    const std::string prefix = "Runtime error 203\nheap overflow: ";
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_EQ(message.substr(prefix.size()), c.Message);
+    const Screen s(machine->TextMemory(), machine->TextMemory() + 25 * 160);
+    EXPECT_EQ(RowText(s, 25), c.LastLine == 0 ? "" : Line(c.LastLine));
   }
 }
 
