@@ -14,9 +14,27 @@
 // in, bit 7 applied, the cursor hidden and the palette at full red.
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model);
 
+// A cell just stored into the current row, drawn in both halves of the page.
+void DrawNewCell(uint8_t column, const CellEntry& cell);
+
 // The escape-sequence interpreter's target while the file is read.
 class GraphicsTarget final : public AnsiTarget {
  public:
+  // A run's cells: stored into the row and, in the Viewer model, drawn.
+  struct CellWriter {
+    static constexpr bool PlainStores = false;  // drawing writes ports
+    CellEntry* Row;  // column 1 of the current row
+    uint8_t Foreground;
+    uint8_t Background;
+    bool Draw;
+    void Put(uint8_t column, uint8_t character) const {
+      CellEntry& cell = Row[column - 1];
+      cell = {character, Foreground, Background};
+      if (Draw) DrawNewCell(column, cell);
+    }
+  };
+  CellWriter Cells();
+
   void PutCell(uint8_t column, uint8_t character) override;
   bool RowUp() override;
   bool RowDown() override;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct ReturnState {
 
 ViewCall Call;
 ReturnState Returned;
+// Called as the first key is read, before it is recorded.
+std::function<void(pc::Machine&)> AtFirstKeyRead;
 bool InViewer = false;
 
 void ViewerProgram() {
@@ -88,6 +91,7 @@ class Recorder : public pc::Probe {
   explicit Recorder(pc::Machine& m) : machine(m) {}
   // One record a key: the second read of an extended key only gives its code.
   void OnKeyRead(uint8_t code) override {
+    if (Keys.empty() && !afterPrefix && AtFirstKeyRead) AtFirstKeyRead(machine);
     if (afterPrefix) {
       afterPrefix = false;
       Keys.back().Code = code;
@@ -258,6 +262,23 @@ TEST_F(TextViewTest, EscAtThePauseContinuesLoading) {
   ASSERT_EQ(Run(Lines(60), {.Pause = true}, "Esc Esc Esc", &rec), 0);
   ASSERT_EQ(rec->Keys.size(), 3u);
   ExpectWindow(rec->Keys[2].Cells, 25, 37, 60);
+}
+
+TEST_F(TextViewTest, EscThatComesDuringThePauseStopsLoadingAfterTheNextByte) {
+  // A second key typed while the sign blinks waits in the buffer; loading
+  // finds it with the first byte after the pause, shows that byte, and
+  // stops with the next.
+  AtFirstKeyRead = [](pc::Machine& m) { m.PushKey(27, 1); };
+  Recorder* rec;
+  const int code = Run(Lines(60), {.Pause = true}, "Space Esc", &rec);
+  AtFirstKeyRead = nullptr;
+  ASSERT_EQ(code, 0);
+  // The pause's Space, the Esc that loading read, the scroll-back's Esc.
+  ASSERT_EQ(rec->Keys.size(), 3u);
+  EXPECT_EQ(rec->Keys[1].Code, 27);
+  const Screen& s = rec->Keys[2].Cells;
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(RowText(s, r), Line(r + 1));
+  EXPECT_EQ(RowText(s, 25), "L");
 }
 
 TEST_F(TextViewTest, EscWhileLoadingShowsWhatWasReadThenScrollBackThenEsc) {
