@@ -97,7 +97,7 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
   const std::string missing = dir.Str() + "/missing";
   struct Case {
     std::vector<std::string> Arguments;
-    const char* Says;
+    std::string Says;
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -108,7 +108,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--mount=1:" + dir.Str()}, "is not a drive letter"},
       {{"--mount=D"}, "expected X:DIR"},
       {{"--mount=D:" + missing}, "No such file or directory"},
-      {{"--mount=D:" + file}, "is not a directory"},
+      {{"--mount=D:" + file}, "archive '" + file + "': not a ZIP archive"},
+      {{"--mount=D:/dev/null"}, "is not a directory"},
       {{"--mount=D:" + dir.Str(), "--mount=d:" + dir.Str()}, "drive D: is given twice"},
       {{"--heap=lots"}, "not a number of bytes"},
       {{"--heap=12Q"}, "not a number of bytes"},
@@ -119,7 +120,7 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--keys=Up Sideways", "--display=none"}, "Sideways"},
       {{"--keys='ab'", "--display=none"}, "'ab'"},
       {{"--keys=wait:soon", "--display=none"}, "wait:soon"},
-      {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY or FILE"},
+      {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY, FILE or PACK.ZIP"},
       {{"--display=none", missing}, "No such file or directory"},
       {{"--display=none", file + "/"}, "Not a directory"},
       {{"--display=none", "/dev/null"}, "is neither a file nor a directory"},
@@ -216,8 +217,8 @@ TEST(Launcher, HelpAndVersion) {
   const Result help = RunKestrel({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Err, "");
-  for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY | FILE]", "--display=window|terminal|none",
-                             "--mount=X:DIR", "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own",
+  for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]",
+                             "--display=window|terminal|none", "--mount=X:DIR", "--mount=X:PACK.ZIP", "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own",
                              "KESTREL_FONT_DIR", "--render=OUT.png", "--render=DIR/", "--rows=25|50", "--ice", "--help",
                              "--version", "125"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;
