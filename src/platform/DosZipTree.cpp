@@ -19,8 +19,6 @@ namespace pc {
 
 namespace {
 
-constexpr uint8_t DosDataError = 23;  // DOS's "data error (CRC)"
-
 struct ArchiveCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }  // read only: nothing to write back
 };
@@ -90,19 +88,27 @@ class ZipFile : public DosFileSource {
     zip_int64_t got = zip_fread(file_, into, count);
     if (got < 0) return Failed();
     position_ += uint64_t(got);
+    if (got == 0 && position_ < size_ && count > 0) {
+      sizeWrong_ = "it ends before the size the archive gives it";
+      return -1;
+    }
     if (!checkedEnd_ && got > 0 && position_ >= size_) {
       checkedEnd_ = true;
       char beyond = 0;
       const zip_int64_t more = zip_fread(file_, &beyond, 1);
       if (more < 0) return Failed();
       if (more > 0) {
-        error_ = ZIP_ER_INCONS;  // more data than the archive says
+        sizeWrong_ = "it goes on past the size the archive gives it";
         return -1;
       }
     }
     return long(got);
   }
-  uint8_t ReadError(std::string& why) const override { return DosErrorOf(error_, systemError_, why); }
+  uint8_t ReadError(std::string& why) const override {
+    if (sizeWrong_.empty()) return DosErrorOf(error_, systemError_, why);
+    why = sizeWrong_;
+    return DosDataError;
+  }
   bool Size(uint64_t& size) const override {
     size = size_;
     return true;
@@ -129,6 +135,7 @@ class ZipFile : public DosFileSource {
   bool checkedEnd_ = false;
   int error_ = ZIP_ER_OK;
   int systemError_ = 0;
+  std::string sizeWrong_;  // the entry's data and its size disagree
 };
 
 class ZipTree : public DosTree {
@@ -320,7 +327,7 @@ class ZipTree : public DosTree {
 
 std::string OpenProblem(int code, int systemError) {
   switch (code) {
-    case ZIP_ER_NOZIP: return "not a ZIP archive (no end of its central directory: another kind of file, or one cut short)";
+    case ZIP_ER_NOZIP: return "not a ZIP archive, or one cut short or damaged (no central directory found)";
     case ZIP_ER_INCONS: return "a damaged ZIP archive (its central directory does not hold together)";
     case ZIP_ER_MULTIDISK: return "one part of a ZIP archive split over several disks, which Kestrel cannot read";
     case ZIP_ER_NOENT: return std::strerror(ENOENT);
