@@ -14,7 +14,7 @@
 namespace testing_support {
 
 struct ZipMaker::Entry {
-  enum class Kind { File, Folder, Encrypted, Link, Raw, Repeated } Is = Kind::File;
+  enum class Kind { File, Folder, Encrypted, Link, Raw, Repeated, Unsized } Is = Kind::File;
   std::string Name;
   std::string Bytes;  // the file's, or the raw compressed ones
   NameCoding Coding = NameCoding::Guess;
@@ -87,6 +87,11 @@ zip_int64_t ServeRaw(void* state, void* data, zip_uint64_t length, zip_source_cm
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
       zip_stat_init(st);
+      if (e.Is == ZipMaker::Entry::Kind::Unsized) {
+        st->valid = ZIP_STAT_MTIME;
+        st->mtime = ZipMaker::Date;
+        return sizeof *st;
+      }
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_CRC | ZIP_STAT_COMP_METHOD | ZIP_STAT_COMP_SIZE | ZIP_STAT_MTIME;
       st->size = e.Size;
       st->crc = e.Crc;
@@ -169,6 +174,12 @@ ZipMaker& ZipMaker::Raw(const std::string& name, const std::string& compressed, 
   return *this;
 }
 
+ZipMaker& ZipMaker::Unsized(const std::string& name, const std::string& bytes) {
+  File(name, bytes);
+  entries_.back()->Is = Entry::Kind::Unsized;
+  return *this;
+}
+
 ZipMaker& ZipMaker::Deflated(const std::string& name, const std::string& bytes, bool badCrc,
                              std::optional<uint64_t> claimedSize) {
   return Raw(name, Deflate(bytes, true), ZIP_CM_DEFLATE, claimedSize.value_or(bytes.size()),
@@ -206,7 +217,7 @@ void ZipMaker::Write(const std::filesystem::path& path,
       index = zip_dir_add(archive, e.Name.c_str(), FlagsOf(e.Coding));
     } else {
       zip_source_t* source = nullptr;
-      if (e.Is == Entry::Kind::Raw || e.Is == Entry::Kind::Repeated) {
+      if (e.Is == Entry::Kind::Raw || e.Is == Entry::Kind::Repeated || e.Is == Entry::Kind::Unsized) {
         auto* raw = new RawSource{&e, 0, 0, {}};
         zip_error_init(&raw->Error);
         source = zip_source_function(archive, ServeRaw, raw);

@@ -31,6 +31,8 @@ class ZipMaker {
   // Deflated by the test, with a wrong CRC, or claiming a size of its own.
   ZipMaker& Deflated(const std::string& name, const std::string& bytes, bool badCrc = false,
                      std::optional<uint64_t> claimedSize = std::nullopt);
+  // Given with no size known in advance: libzip writes it with ZIP64 fields.
+  ZipMaker& Unsized(const std::string& name, const std::string& bytes);
   // `size` bytes of `byte`, deflated a mebibyte at a time from a stream: the
   // archive holds about a thousandth of it, and making it takes no more.
   ZipMaker& Repeated(const std::string& name, char byte, uint64_t size);
