@@ -132,7 +132,8 @@ TEST(ZipRun, AGibibyteEntryUnderA16MebibyteHeapEndsWith203AndHostMemoryStaysBoun
   EXPECT_EQ(m.LastEnd().Message.rfind("Runtime error 203\nheap overflow", 0), 0u) << m.LastEnd().Message;
   const std::size_t peak = StatusKib("VmHWM:");
   ASSERT_GT(peak, 0u);
-  EXPECT_LT(peak - std::min(peak, before), std::size_t(160) << 10) << "KiB above the " << before << " KiB before";
+  // About 20 MiB here, 33 MiB under AddressSanitizer; an entry held whole would be a gibibyte.
+  EXPECT_LT(peak - std::min(peak, before), std::size_t(128) << 10) << "KiB above the " << before << " KiB before";
 }
 
 struct Snapshot {
