@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
     many.File("PACK" + std::to_string(i % 4) + "/file number " + std::to_string(i) + ".ans", std::to_string(i));
   many.Write(out / "many.zip");
   std::string deep;
-  for (int i = 0; i < 40; ++i) deep += "D" + std::to_string(i) + "/";
+  for (int i = 0; i < 40; ++i) deep.append(1, 'D').append(std::to_string(i)).append(1, '/');
   ZipMaker().File(deep + "BOTTOM.ANS", Art).Write(out / "deep.zip");
   std::ofstream(out / "empty.zip", std::ios::binary) << std::string("PK\x05\x06", 4) + std::string(18, '\0');
   return 0;
