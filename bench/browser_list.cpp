@@ -16,7 +16,7 @@
 #include "browser/Masks.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Settings.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "cells/Blend.h"
 #include "cells/CellRenderer.h"
 #include "platform/Machine.h"
-#include "shell/Palette.h"
+#include "screen/Palette.h"
 #include "vga/Vga.h"
 
 namespace {

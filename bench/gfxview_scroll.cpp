@@ -7,8 +7,8 @@
 
 #include "gfxview/GraphicsView.h"
 #include "platform/Machine.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
 #include "vga/Vga.h"
 
 namespace {

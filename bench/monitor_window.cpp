@@ -22,7 +22,8 @@
 #include "monitor/VirtualDisplay.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
+#include "screen/Palette.h"
+#include "screen/VgaPorts.h"
 
 namespace {
 
@@ -93,7 +94,6 @@ void StillWindow(benchmark::State& state) {
   for (auto _ : state) {
     pc::MachineConfig config;
     config.RealClock = true;
-    config.StopWhenScriptEnds = false;
     pc::Machine machine(config);
     std::string whyNot;
     std::unique_ptr<pc::FrontEnd> window = pc::CreateWindowFrontEnd(whyNot);
@@ -162,7 +162,6 @@ void FadingWindow(benchmark::State& state) {
   for (auto _ : state) {
     pc::MachineConfig config;
     config.RealClock = true;
-    config.StopWhenScriptEnds = false;
     pc::Machine machine(config);
     std::string whyNot;
     std::unique_ptr<pc::FrontEnd> window = pc::CreateWindowFrontEnd(whyNot);

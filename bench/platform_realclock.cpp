@@ -7,6 +7,7 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "support/ScriptedMachine.h"
 
 namespace {
 
@@ -21,9 +22,10 @@ void WaitForKeyOnRealClock(benchmark::State& state) {
   for (auto _ : state) {
     pc::MachineConfig config;
     config.RealClock = true;
-    config.Keys = "wait:5000 Esc";
-    config.StopWhenScriptEnds = false;
-    pc::Machine machine(config);
+    pc::ScriptSettings script;
+    script.Keys = "wait:5000 Esc";
+    script.StopWhenScriptEnds = false;
+    testing_support::ScriptedMachine machine(config, script);
     const double cpuBefore = CpuSeconds();
     const auto wallBefore = std::chrono::steady_clock::now();
     machine.Run([] {

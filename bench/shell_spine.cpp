@@ -9,9 +9,11 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
 #include "shell/Help.h"
-#include "shell/Palette.h"
 #include "shell/Shell.h"
+#include "support/ScriptedMachine.h"
 
 namespace {
 
@@ -26,11 +28,10 @@ struct EmptyDrive {
     std::error_code ignored;
     std::filesystem::remove_all(Path, ignored);
   }
-  pc::MachineConfig Config(const std::string& keys) const {
+  pc::MachineConfig Config() const {
     pc::MachineConfig c;
     c.Mounts = {{'D', Path.string()}};
     c.StartDirectory = Path.string();
-    c.Keys = keys;
     c.HostPathSet = true;
     return c;
   }
@@ -64,7 +65,7 @@ BENCHMARK(BM_HelpSlideInAndOut)->Unit(benchmark::kMicrosecond);
 void BM_WholeRunStartAndExit(benchmark::State& state) {
   EmptyDrive drive;
   for (auto _ : state) {
-    pc::Machine machine(drive.Config("F2 F5 Plus F8 Esc"));
+    testing_support::ScriptedMachine machine(drive.Config(), "F2 F5 Plus F8 Esc");
     if (machine.Run(KestrelMain) != 0) state.SkipWithError("the run did not end with 0");
   }
 }

@@ -16,8 +16,11 @@
 #include "ArtCorpus.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 #include "shell/Shell.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
+#include "support/ScriptedMachine.h"
 #include "textview/TextView.h"
 
 namespace {
@@ -36,17 +39,20 @@ std::string FileNameOf(Shape shape) {
 // interpreter, not a growing list.
 class WindowTarget : public AnsiTarget {
  public:
-  uint16_t Cells[50][80] = {};
+  struct WindowRow : ListRow {
+    uint16_t Cells[80] = {};
+  };
+  WindowRow Cells[50];
   int Row = 0;
   WindowTarget() { Cursor.CurrentRow = &Cells[0]; }
   void PutCell(uint8_t column, uint8_t character) override {
-    Cells[Row][column - 1] = uint16_t(character | (Cursor.Foreground + 16 * Cursor.Background) << 8);
+    Cells[Row].Cells[column - 1] = uint16_t(character | (Cursor.Foreground + 16 * Cursor.Background) << 8);
   }
   bool RowUp() override { return Row > 0 ? (Move(Row - 1), true) : false; }
   bool RowDown() override { return Row < 49 ? (Move(Row + 1), true) : false; }
   void RowToTop() override { Move(0); }
   void ClearScreen() override {
-    std::memset(Cells, 0, sizeof Cells);
+    for (WindowRow& row : Cells) row = {};
     Move(0);
   }
   void NewLine() override {
@@ -153,8 +159,7 @@ void BM_TextViewerReaderModel(benchmark::State& state) {
     pc::MachineConfig config;
     config.Mounts = {{'D', setup.Directory.string()}};
     config.StartDirectory = setup.Directory.string();
-    config.Keys = "Esc";
-    pc::Machine m(config);
+    testing_support::ScriptedMachine m(config, "Esc");
     if (m.Run(ViewerProgram) != 0) state.SkipWithError("the viewer did not run");
   }
   setup.Machine->Boot();  // the fixture's machine is current again

@@ -11,8 +11,10 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 #include "textview/TextView.h"
+#include "support/ScriptedMachine.h"
 
 namespace {
 
@@ -70,8 +72,7 @@ void BM_LoadMillionLinesReaderModel(benchmark::State& state) {
     pc::MachineConfig config;
     config.Mounts = {{'D', dir.string()}};
     config.StartDirectory = dir.string();
-    config.Keys = "Esc";
-    pc::Machine m(config);
+    testing_support::ScriptedMachine m(config, "Esc");
     LoadedProbe probe(m);
     m.SetProbe(&probe);
     Run = {};

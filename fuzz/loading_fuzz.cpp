@@ -10,7 +10,7 @@
 #include <string>
 
 #include "platform/Machine.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
 
 namespace {

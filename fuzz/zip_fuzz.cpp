@@ -4,6 +4,7 @@
 // a few read as text, everything closed. Checks what DOS promises: each
 // name shown is a valid 8.3 name, once in its folder, and opens what it
 // showed; sizes hold; failures are DOS errors, never anything worse.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -18,11 +18,12 @@
 #include "host/Capture.h"
 #include "host/Escape.h"
 #include "host/FrontEnds.h"
+#include "host/KeyScript.h"
 #include "host/Monitor.h"
+#include "host/ScriptedFrontEnd.h"
 #include "launcher/FileStart.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
-#include "platform/KeyScript.h"
 #include "platform/Machine.h"
 #include "platform/RomFonts.h"
 #include "shell/Shell.h"
@@ -292,7 +293,8 @@ launcher::Place PlaceOrFail(const std::string& given) {
   return *place;
 }
 
-pc::MachineConfig ConfigFrom(const Options& options) {
+// The machine, and the key script its scripted front end types.
+pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script) {
   if (options.Places.size() > 1)
     Fail("only one DIRECTORY, FILE or PACK.ZIP may be given ('" + options.Places[0] + "' and '" + options.Places[1] +
          "')");
@@ -303,16 +305,17 @@ pc::MachineConfig ConfigFrom(const Options& options) {
   std::vector<pc::KeyToken> tokens;
   const std::string scriptError = pc::ParseKeyScript(options.Keys, tokens);
   if (!scriptError.empty()) Fail("--keys: " + scriptError);
-  config.Keys = options.Keys;
+  script.Keys = options.Keys;
 
   const bool headless = options.Display == DisplayKind::None;
   config.RealClock = options.RealClock.value_or(!headless);
-  config.StopWhenScriptEnds = headless;
+  // Only a headless run has no one to press the next key.
+  script.StopWhenScriptEnds = headless;
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
-  config.PngCapture = pc::CapturePng;
-  config.ScreenCapture = pc::CaptureScreen;
+  script.PngCapture = pc::CapturePng;
+  script.ScreenCapture = pc::CaptureScreen;
 
   const launcher::Place place = PlaceOrFail(options.Places.empty() ? std::string(".") : options.Places[0]);
   switch (place.Is) {
@@ -321,7 +324,7 @@ pc::MachineConfig ConfigFrom(const Options& options) {
       break;
     case launcher::Place::Kind::File: {
       std::string why;
-      if (!launcher::PrepareFileStart(place, config, why)) Fail(why);
+      if (!launcher::PrepareFileStart(place, config, script.Keys, why)) Fail(why);
       break;
     }
     case launcher::Place::Kind::Archive: {
@@ -436,7 +439,8 @@ int RunKestrel(int argc, char** argv) {
     return 0;
   }
   if (options.Render) return RenderFiles(options);
-  const pc::MachineConfig config = ConfigFrom(options);
+  pc::ScriptSettings script;
+  const pc::MachineConfig config = ConfigFrom(options, script);
 
   // The machine checks the drives and the start directory as it is built.
   pc::Machine machine(config);
@@ -446,7 +450,8 @@ int RunKestrel(int argc, char** argv) {
   for (const std::string& notice : machine.DriveNotices())
     WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
-  machine.SetFrontEnd(frontEnd.get());
+  pc::ScriptedFrontEnd scripted(script, frontEnd.get());
+  machine.SetFrontEnd(&scripted);
 
   const int code = machine.Run(KestrelMain);
   machine.SetFrontEnd(nullptr);
@@ -460,7 +465,7 @@ int RunKestrel(int argc, char** argv) {
   // A capture the run never came to would otherwise just be missing; one
   // that ended the run has said so already.
   const bool scriptEndedIt = message.rfind("key script: ", 0) == 0;
-  if (const std::string unrun = machine.UnrunScriptToken(); !unrun.empty() && !scriptEndedIt)
+  if (const std::string unrun = scripted.UnrunToken(machine); !unrun.empty() && !scriptEndedIt)
     WriteAll(STDERR_FILENO,
              pc::EscapeControls("key script: the program ended at \"" + unrun + "\", before the script did") + "\n");
   return code;

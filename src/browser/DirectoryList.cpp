@@ -7,7 +7,7 @@
 
 #include "browser/Masks.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Settings.h"
 
 FileEntry* DirectoryList = nullptr;
 ListWindowRecord ListWindow;
@@ -90,6 +90,13 @@ void FreeDirectoryList() {
     entry = next;
   }
   HeapDelete(Index);
+  Index = nullptr;
+  Tail = nullptr;
+  DirectoryList = nullptr;
+  ListWindow = {};
+}
+
+void ResetDirectoryList() {
   Index = nullptr;
   Tail = nullptr;
   DirectoryList = nullptr;

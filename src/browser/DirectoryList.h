@@ -27,5 +27,8 @@ constexpr std::string_view TailName = "~~~~~~~~~~~~";
 
 void BuildDirectoryList();
 void FreeDirectoryList();
+// No list and no window, as at program start; nothing is freed (the heap of
+// an earlier run is gone).
+void ResetDirectoryList();
 void InsertEntry(std::string_view name);
 FileEntry* FindInsertPosition(std::string_view name);

@@ -1,7 +1,7 @@
 #include "browser/ListWindow.h"
 
 #include "browser/DirectoryList.h"
-#include "shell/Shell.h"
+#include "screen/MainScreen.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/Palette.h"
+#include "screen/Palette.h"
 #include "vga/Vga.h"
 
 uint8_t BlendTable[16][16][3];
@@ -31,9 +31,13 @@ int Distance(uint8_t a, uint8_t b) { return a < b ? b - a : a - b; }
 
 }  // namespace
 
-void ResetBlendPalette() {
+void ResetBlendTable() {
   NextFreeColour = FirstBlendColour;
   std::memset(BlendTable, 0, sizeof BlendTable);
+}
+
+void ResetBlendPalette() {
+  ResetBlendTable();
   std::memset(WorkingPalette, 0, PaletteBytes);
   std::memcpy(WorkingPalette, BaseColours, sizeof BaseColours);
 }

@@ -17,7 +17,9 @@ extern const uint8_t BaseColours[16][3];
 extern uint8_t BlendTable[16][16][3];  // [background][foreground][level]; 0 = not found yet
 extern uint16_t NextFreeColour;
 
-// Works on WorkingPalette (shell/Palette.h); the caller writes the DAC after.
+// Works on WorkingPalette (screen/Palette.h); the caller writes the DAC after.
 void ResetBlendPalette();
+// No mix found yet and the next colour 16; the palette is left alone.
+void ResetBlendTable();
 uint8_t BlendColour(uint8_t foreground, uint8_t background, uint8_t level);
 uint8_t NearestColour(uint8_t red, uint8_t green, uint8_t blue);

@@ -1,33 +1,30 @@
-// The graphics viewer's picture: a doubly linked list of 80-cell rows, each
-// cell keeping its character and its two colours apart.
+// The graphics viewer's picture: a list of 80-cell rows, each cell keeping
+// its character and its two colours apart.
 #pragma once
 
 #include <cstdint>
 
+#include "screen/RowList.h"
+
 struct CellEntry {
-  uint8_t Character;
-  uint8_t Foreground;
-  uint8_t Background;
+  uint8_t Character = ' ';
+  uint8_t Foreground = 0;
+  uint8_t Background = 0;
 };
 
 constexpr int CellColumns = 80;
 // The span of rows the escape-sequence interpreter may address.
 constexpr int CellWindowRows = 50;
 
-struct CellRow {
+// Fresh: every cell a space, black on black.
+struct CellRow : RowLinks<CellRow> {
   CellEntry Cells[CellColumns];  // columns 1-80 at 0-79
-  CellRow* Next;
-  CellRow* Prev;
 };
 
-struct CellRowList {
-  CellRow* Head = nullptr;
-  CellRow* WindowTop = nullptr;
-  CellRow* WindowBottom = nullptr;
-};
+using CellRowList = RowList<CellRow>;
 
-// 50 fresh rows (space, black on black); Head and WindowTop the first,
-// WindowBottom the last. An exhausted heap is run-time error 203.
+// 50 fresh rows; Head and WindowTop the first, WindowBottom the last. An
+// exhausted heap is run-time error 203.
 void CreateCellRows(CellRowList& list);
 // A fresh row after the tail; the window moves down one row and the new row
 // is WindowBottom. Returns it: it becomes the viewer's current row.

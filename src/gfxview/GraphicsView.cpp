@@ -3,32 +3,22 @@
 #include "cells/Blend.h"
 #include "cells/CellRenderer.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Cursor.h"
+#include "screen/DisplayModes.h"
+#include "screen/Palette.h"
+#include "screen/ScrollBack.h"
+#include "screen/Settings.h"
 #include "vga/Vga.h"
 
 GraphicsViewerRecord GraphicsViewer;
 
 namespace {
 
-struct ScreenSize {
-  uint8_t ModeIndex;
-  uint16_t ScreenWidth;
-  uint16_t VisibleHeight;       // for cell heights 1, 2 and 4
-  uint16_t VisibleHeightThree;  // a whole number of 3-line rows
-};
-
-constexpr ScreenSize ScreenSizes[] = {
-    {0, 320, 200, 201}, {1, 320, 400, 402}, {2, 360, 200, 201}, {4, 320, 240, 240}, {6, 360, 240, 240},
-};
-
-constexpr uint8_t KeyEnter = 13, KeyEsc = 27;
-constexpr uint8_t KeyHome = 71, KeyUp = 72, KeyPgUp = 73, KeyEnd = 79, KeyDown = 80, KeyPgDn = 81;
 constexpr int PageStepRows = 50;
 
 GraphicsViewerRecord& V = GraphicsViewer;
 
-CellRow* CurrentRow() { return const_cast<CellRow*>(static_cast<const CellRow*>(V.Target.Cursor.CurrentRow)); }
+CellRow* CurrentRow() { return static_cast<CellRow*>(V.Target.Cursor.CurrentRow); }
 void SetCurrentRow(CellRow* row) { V.Target.Cursor.CurrentRow = row; }
 
 void MoveLines(int delta) {
@@ -155,10 +145,9 @@ void GraphicsTarget::NewLine() {
 // ---------------------------------------------------------------- phases
 
 bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
-  const ScreenSize* size = nullptr;
-  for (const ScreenSize& s : ScreenSizes)
-    if (s.ModeIndex == modeIndex) size = &s;
-  if (size == nullptr || cellSize >= CellSizeCount) return false;
+  if (modeIndex >= DisplayModeCount || cellSize >= CellSizeCount) return false;
+  const DisplayMode& mode = DisplayModes[modeIndex];
+  if (mode.Text || !mode.Offered) return false;
 
   // The text mode the viewer was called in; after the mode set the BIOS
   // would report the graphics mode.
@@ -168,8 +157,8 @@ bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
   V.Model = model;
   V.CellWidth = CellWidths[cellSize];
   V.CellHeight = CellHeights[cellSize];
-  V.ScreenWidth = size->ScreenWidth;
-  V.VisibleHeight = V.CellHeight == 3 ? size->VisibleHeightThree : size->VisibleHeight;
+  V.ScreenWidth = mode.Vga.VisibleWidth;
+  V.VisibleHeight = V.CellHeight == 3 ? mode.VisibleHeightThree : mode.Vga.VisibleHeight;
   V.PageHeight = uint16_t(2 * V.VisibleHeight);
   V.RowsPerScreen = uint16_t(V.VisibleHeight / V.CellHeight);
 
@@ -196,14 +185,10 @@ bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
 }
 
 void PlaceGraphicsWindow() {
-  CellRowList& list = V.Rows;
-  list.WindowTop = list.WindowBottom;
-  for (int n = 2; n <= V.RowsPerScreen && list.WindowTop->Prev != nullptr; ++n) list.WindowTop = list.WindowTop->Prev;
+  // While reading, WindowBottom is the tail of the list.
+  V.Rows.WindowToEnd(V.RowsPerScreen);
   if (V.Model == ModelReader) {
-    while (list.WindowTop->Prev != nullptr) {
-      list.WindowTop = list.WindowTop->Prev;
-      list.WindowBottom = list.WindowBottom->Prev;
-    }
+    V.Rows.WindowToStart(V.RowsPerScreen);
     RedrawWindow();
   } else {
     AlignLinesWithWindowBottom();
@@ -219,8 +204,7 @@ void ScrollDownOneRow() {
   SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
   ClearBand(V.MirrorY);
   ClearBand(V.DrawY);
-  V.Rows.WindowTop = V.Rows.WindowTop->Next;
-  V.Rows.WindowBottom = V.Rows.WindowBottom->Next;
+  V.Rows.WindowDown();
   DrawCellRow(*V.Rows.WindowBottom, V.DrawY);
 }
 
@@ -233,8 +217,7 @@ void ScrollUpOneRow() {
   SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
   ClearBand(V.MirrorY + V.CellHeight);
   ClearBand(V.DrawY + V.CellHeight);
-  V.Rows.WindowTop = V.Rows.WindowTop->Prev;
-  V.Rows.WindowBottom = V.Rows.WindowBottom->Prev;
+  V.Rows.WindowUp();
   DrawCellRow(*V.Rows.WindowTop, int16_t(V.DrawY + V.CellHeight));
 }
 
@@ -252,47 +235,10 @@ void RedrawWindow() {
 }
 
 void RunGraphicsKeyLoop() {
-  CellRowList& list = V.Rows;
-  for (;;) {
-    while (!KeyWaiting()) Idle();
-    uint8_t key = ReadKey();
-    if (key == 0 || key == 0xE0) key = ReadKey();
-    switch (key) {
-      case KeyDown:
-        if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
-        break;
-      case KeyUp:
-        if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
-        break;
-      case KeyPgDn:
-        for (int i = 0; i < PageStepRows; ++i)
-          if (list.WindowBottom->Next != nullptr) ScrollDownOneRow();
-        break;
-      case KeyPgUp:
-        for (int i = 0; i < PageStepRows; ++i)
-          if (list.WindowTop->Prev != nullptr) ScrollUpOneRow();
-        break;
-      case KeyEnd:
-        while (list.WindowBottom->Next != nullptr) {
-          list.WindowTop = list.WindowTop->Next;
-          list.WindowBottom = list.WindowBottom->Next;
-        }
-        RedrawWindow();
-        break;
-      case KeyHome:
-        while (list.WindowTop->Prev != nullptr) {
-          list.WindowTop = list.WindowTop->Prev;
-          list.WindowBottom = list.WindowBottom->Prev;
-        }
-        RedrawWindow();
-        break;
-      case KeyEsc:
-      case KeyEnter:
-        return;
-      default:
-        break;
-    }
-  }
+  // A page is 50 rows scrolled one by one, each step a frame.
+  const ScrollSteps steps = {V.RowsPerScreen,  PageStepRows,    ScrollDownOneRow, ScrollUpOneRow,
+                             ScrollDownOneRow, ScrollUpOneRow, RedrawWindow,     false};
+  RunScrollBack(V.Rows, steps);
 }
 
 void EndGraphicsView() {

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "gfxview/CellRows.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
 #include "stream/StreamReader.h"
 
 // Shows the file until Esc or Enter; returns in the text mode it was called

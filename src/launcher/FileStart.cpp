@@ -8,7 +8,7 @@
 #include "browser/ListWindow.h"
 #include "browser/Masks.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Settings.h"
 
 namespace launcher {
 namespace {
@@ -85,15 +85,14 @@ void FreeList() {
 
 }  // namespace
 
-bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string& why) {
+bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string& keys, std::string& why) {
   config.StartDirectory = file.Directory;
   pc::MachineConfig probeConfig = config;
-  probeConfig.Keys.clear();
   probeConfig.Font = pc::FontChoice::Own;  // it shows nothing
 
   std::string name;
-  std::vector<const char*> keys;
-  for (int attempt = 0; attempt < 2 && keys.empty(); ++attempt) {
+  std::vector<const char*> selecting;
+  for (int attempt = 0; attempt < 2 && selecting.empty(); ++attempt) {
     pc::Machine probe(probeConfig);
     const std::string dosPath = probe.DosPathOf(file.Path());
     if (dosPath.empty()) {
@@ -104,21 +103,21 @@ bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string&
     probe.Boot();
     BuildListAsAtStartup();
     if (const FileEntry* target = Find(name)) {
-      keys = KeysToSelect(target);
-      keys.push_back("Enter");
+      selecting = KeysToSelect(target);
+      selecting.push_back("Enter");
     } else if (attempt == 0) {
       probeConfig.MemoryFiles.push_back({file.Directory, MaskFileName, MaskFileWith(name)});
     }
     FreeList();
   }
-  if (keys.empty()) {
+  if (selecting.empty()) {
     why = Quoted(file.Path()) + " cannot be shown in its directory's list";
     return false;
   }
   config.MemoryFiles = probeConfig.MemoryFiles;
   std::string script;
-  for (const char* key : keys) script += std::string(key) + " ";
-  config.Keys = config.Keys.empty() ? script.substr(0, script.size() - 1) : script + config.Keys;
+  for (const char* key : selecting) script += std::string(key) + " ";
+  keys = keys.empty() ? script.substr(0, script.size() - 1) : script + keys;
   return true;
 }
 

@@ -10,11 +10,11 @@
 namespace launcher {
 
 // Makes the file's directory the start directory and puts in front of the
-// key script the keys that select the file's entry in the list and open it
-// with Enter, as the list is ordered by the program's own code. A file that
+// key script `keys` the keys that select the file's entry in the list and
+// open it with Enter, as the list is ordered by the program's own code. A file that
 // no mask shows gets a mask list holding its name too, as a KESTREL.MSK in
 // memory in front of the one the program would find. False, with the
 // reason, when DOS cannot reach the file.
-bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string& why);
+bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string& keys, std::string& why);
 
 }  // namespace launcher

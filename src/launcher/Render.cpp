@@ -13,7 +13,8 @@
 #include "host/PngStream.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Cursor.h"
+#include "screen/MainScreen.h"
 #include "textview/TextView.h"
 
 namespace launcher {
@@ -68,11 +69,11 @@ void RenderProgram() {
   std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
   std::vector<uint8_t> lines;
   pc::Picture band;
-  const TextRow* row = TextRows.Head;
+  const TextRow* row = TextViewer.Rows.Head;
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
     for (int i = 0; i < n; ++i, row = row->Next)
-      std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells, RowBytes);
+      std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells.data(), RowBytes);
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
@@ -95,7 +96,6 @@ RenderResult RenderToPng(const RenderJob& job) {
   config.Mounts = {{'C', job.File.Directory}};
   config.StartDirectory = job.File.Directory;
   config.HostPathSet = true;
-  config.StopWhenScriptEnds = false;
   config.HeapBytes = job.HeapBytes;
   config.Font = job.Font;
   config.FontDirectory = job.FontDirectory;

@@ -27,7 +27,6 @@ constexpr int64_t ResynchroniseAfter = 1000 * Millisecond;
 // as a program reading the BIOS tick count, is never far behind.
 constexpr int64_t QuietWakeAfter = 1000 * Millisecond;
 constexpr uint32_t TicksPerDay = 0x1800B0;
-constexpr const char* ScriptUsedUp = "key script used up while the program waits for a key";
 // An exception other than a program end is a fault of the machine, not of the program.
 constexpr int InternalErrorExitCode = 70;
 
@@ -63,16 +62,11 @@ void Machine::Impl::Boot() {
   Dos.Reset();
   RandomSeed = 0;
   QuitRequested = false;
-  PolledEmptyAfterScript = false;
   PresentDue = false;
   Activity = ActivityAtIdle = 0;
   KeyTestedEmpty = QuietBefore = false;
   FramesShown = ShownWhenQuiet = 0;
   LastEnd = {};
-
-  std::vector<KeyToken> tokens;
-  ScriptError = ParseKeyScript(Config.Keys, tokens);
-  Script.Reset(std::move(tokens));
 
   Vga.memory.ClearPlanes();
   VideoBiosSetMode(*this, 0x03);
@@ -103,17 +97,7 @@ void Machine::Impl::WriteBootScreen() {
 
 void Machine::Impl::Idle() {
   if (Watch != nullptr) Watch->OnIdle();
-  if (PolledEmptyAfterScript) {
-    PolledEmptyAfterScript = false;
-    if (Running && Config.StopWhenScriptEnds && Script.Done()) throw ProgramEnd{125, ScriptUsedUp};
-  }
   if (Front != nullptr) Front->PollInput(Self);
-  const KeyToken* token = Script.Current();
-  const KeyScript::State state = Script.CurrentState();
-  StepScript();
-  // A token the script took may be what the program waits for next (its
-  // end, when a headless run stops there): no sleeping through frames now.
-  ScriptMoved = Script.Current() != token || Script.CurrentState() != state;
   AdvanceTime();
   DeliverTimer();
   EndIdle();
@@ -124,52 +108,10 @@ void Machine::Impl::DeliverTimer() {
   Irq.Deliver();
 }
 
-void Machine::Impl::StepScript() {
-  while (!Script.Done()) {
-    const KeyToken& token = *Script.Current();
-    switch (Script.CurrentState()) {
-      case KeyScript::State::KeyInBuffer: {
-        // A key or a capture that follows waits until the program has acted on
-        // this key and looks for the next one (so "F2 png:x" shows the redrawn
-        // screen); a wait starts as soon as this key was read, because the
-        // program may never look again (its exit fade).
-        const KeyToken* following = Script.Following();
-        if (Kbd.ByteWaiting() || following == nullptr || following->Type != KeyToken::Wait) return;
-        Script.Complete();
-        continue;
-      }
-      case KeyScript::State::Waiting:
-        if (Time.Now() < Script.WaitEnd()) return;
-        Script.Complete();
-        continue;
-      case KeyScript::State::Idle:
-        break;
-    }
-    switch (token.Type) {
-      case KeyToken::Key:
-        // One key at a time: the next goes in once the last was read.
-        if (Kbd.ByteWaiting()) return;
-        Kbd.Push(token.Character, token.ScanCode);
-        Script.KeyPushed();
-        return;
-      case KeyToken::Wait:
-        Script.WaitStarted(Time.Now() + token.WaitMs * Millisecond);
-        continue;
-      case KeyToken::Png:
-      case KeyToken::Screen:
-        Capture(token);
-        Script.Complete();
-        continue;
-    }
-  }
-}
-
 void Machine::Impl::AdvanceTime() {
   const int64_t now = Time.Now();
   int64_t next = std::min(Vga.NextEvent(now), Pit.NextTick());
-  if (Script.CurrentState() == KeyScript::State::Waiting) next = std::min(next, Script.WaitEnd());
-  const bool limited = Running && Config.TimeLimitMs > 0;
-  if (limited) next = std::min(next, Config.TimeLimitMs * Millisecond);
+  if (Front != nullptr) next = std::min(next, Front->NextEvent(Self));
   next = std::max(next, now);
 
   if (Time.Real()) {
@@ -205,17 +147,11 @@ void Machine::Impl::AdvanceTime() {
     }
     if (until > next) {
       RunEventsUntil(std::min(until, host));
-      if (limited && Time.Now() >= Config.TimeLimitMs * Millisecond) {
-        throw ProgramEnd{124, "machine time limit of " + std::to_string(Config.TimeLimitMs) + " ms reached"};
-      }
       return;
     }
   }
   Time.Set(next);
   if (HandleEvents(next)) Show();
-  if (limited && next >= Config.TimeLimitMs * Millisecond) {
-    throw ProgramEnd{124, "machine time limit of " + std::to_string(Config.TimeLimitMs) + " ms reached"};
-  }
 }
 
 bool Machine::Impl::HandleEvents(int64_t now) {
@@ -239,7 +175,7 @@ bool Machine::Impl::HandleEvents(int64_t now) {
 }
 
 bool Machine::Impl::Quiet() {
-  const bool quiet = KeyTestedEmpty && Activity == ActivityAtIdle && !ScriptMoved && !Kbd.ByteWaiting() &&
+  const bool quiet = KeyTestedEmpty && Activity == ActivityAtIdle && !Kbd.ByteWaiting() &&
                      !QuitRequested && (Front == nullptr || Front->Settled());
   if (!quiet) {
     QuietBefore = false;
@@ -266,16 +202,16 @@ bool Machine::Impl::Quiet() {
 }
 
 // The next event that can change what the program sees, as machine time:
-// host input aside, the next cursor or blink toggle, the end of a wait:, a
-// tick when the program hooked the timer, the time limit; and after a
-// second's worth of frames at most. Never before next.
+// host input aside, the next cursor or blink toggle, the front end's next
+// event (a scripted wait's end, the time limit), a tick when the program
+// hooked the timer; and after a second's worth of frames at most. Never
+// before next.
 int64_t Machine::Impl::QuietUntil(int64_t next) const {
   const int64_t frameNs = std::max<int64_t>(1, Vga.Timing().FrameNs);
   int64_t until = Vga.ShownAt(Vga.Frames() + uint64_t(std::max<int64_t>(1, QuietWakeAfter / frameNs)));
   const uint64_t phase = Vga.NextPhaseChange();
   if (phase != VgaAdapter::NoPhaseChange) until = std::min(until, Vga.ShownAt(phase));
-  if (Script.CurrentState() == KeyScript::State::Waiting) until = std::min(until, Script.WaitEnd());
-  if (Running && Config.TimeLimitMs > 0) until = std::min(until, Config.TimeLimitMs * Millisecond);
+  if (Front != nullptr) until = std::min(until, Front->NextEvent(Self));
   const bool timerHooked = Irq.Get(Interrupts::TimerVector) != &BiosTimerInterrupt ||
                            Irq.Get(Interrupts::UserTimerVector) != &BiosIret;
   if (timerHooked) until = std::min(until, Pit.NextTick());
@@ -313,13 +249,12 @@ void Machine::Impl::EndIdle() {
 
 bool Machine::Impl::KeyWaiting() {
   if (Kbd.ByteWaiting()) return true;
-  if (Script.CurrentState() == KeyScript::State::KeyInBuffer) Script.Complete();
   if (QuitRequested) {
     Kbd.Push(0x1B, 0x01);
     return true;
   }
-  if (Script.Done()) PolledEmptyAfterScript = true;
   KeyTestedEmpty = true;
+  if (Front != nullptr) Front->KeyboardEmpty(Self);
   // Nothing can arrive before the next Idle or PushKey, which disarm this;
   // the host is looked at again when the program idles.
   KeyboardQuiet = true;
@@ -367,13 +302,6 @@ uint8_t* Machine::Impl::RealPointer(uint16_t segment, uint16_t offset) {
   RunTimeError(216, std::string("memory access outside the BIOS data and text memory at ") + where);
 }
 
-void Machine::Impl::Capture(const KeyToken& token) {
-  const auto& write = token.Type == KeyToken::Png ? Config.PngCapture : Config.ScreenCapture;
-  if (!write) throw ProgramEnd{1, "key script: nothing installed to take " + token.Text};
-  if (std::string why = write(Self, token.Path); !why.empty())
-    throw ProgramEnd{1, "key script: " + token.Text + ": " + why};
-}
-
 // ---------------------------------------------------------------- Machine
 
 Machine::Machine(MachineConfig config) : impl_(std::make_unique<Impl>(*this, std::move(config))) {}
@@ -385,14 +313,6 @@ Machine::~Machine() {
   }
 }
 
-std::string Machine::UnrunScriptToken() const {
-  const KeyScript& script = impl_->Script;
-  // A key read to its last byte has run, though it is not yet marked so.
-  const bool keyRead = script.CurrentState() == KeyScript::State::KeyInBuffer && !impl_->Kbd.ByteWaiting();
-  const KeyToken* token = keyRead ? script.Following() : script.Current();
-  return token != nullptr ? token->Text : std::string();
-}
-
 void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
 void Machine::SetProbe(Probe* probe) { impl_->Watch = probe; }
 
@@ -400,7 +320,6 @@ void Machine::Boot() {
   CurrentMachine = this;
   impl_->WakeKeyboard();
   impl_->Boot();
-  if (!impl_->ScriptError.empty()) throw std::invalid_argument(impl_->ScriptError);
 }
 
 int Machine::Run(void (*program)()) {
@@ -411,13 +330,8 @@ int Machine::Run(void (*program)()) {
   bool started = false;
   try {
     m.Boot();
-    if (!m.ScriptError.empty()) {
-      m.LastEnd = {2, m.ScriptError};
-      return 2;
-    }
     if (m.Front != nullptr) m.Front->Start(*this);
     started = true;
-    m.Running = true;
     program();
   } catch (const ProgramEnd& e) {
     end = e;
@@ -426,7 +340,6 @@ int Machine::Run(void (*program)()) {
   } catch (...) {
     end = {InternalErrorExitCode, "internal error"};
   }
-  m.Running = false;
   m.LastEnd = end;
   if (started && m.Front != nullptr) m.Front->Stop(*this, end);
   return end.ExitCode;

@@ -1,10 +1,10 @@
 // The virtual PC: one Machine owns every device. The program reaches it only
 // through platform/Platform.h, which acts on the machine that is running.
-// The launcher, the front ends and the tests use this header.
+// The launcher, the front ends and the tests use this header. How time
+// passes and how frames and keys travel: docs/ARCHITECTURE.md.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,21 +42,13 @@ struct MachineConfig {
   std::string StartDirectory;
   // A drive of Archives to start in, at its root, in place of StartDirectory; 0: none.
   char StartDrive = 0;
-  // Key script (tokens of DESIGN.md), empty for none.
-  std::string Keys;
   bool RealClock = false;
   std::size_t HeapBytes = 256u << 20;
   // Host PATH for the DOS environment; empty means the process's PATH.
   std::string HostPath;
   bool HostPathSet = false;  // use HostPath even when empty
-  // Stop with exit code 125 when the script is used up and the program waits
-  // for a key (headless runs).
-  bool StopWhenScriptEnds = true;
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
-  // Machine time after which a run ends with exit code 124 (0: never); a
-  // guard for tests against a program that idles forever.
-  int64_t TimeLimitMs = 0;
   // Found by name (file search, open) in front of a host file of the same
   // name, but never listed; each is opened once per boot, after which the
   // host's file, if any, shows through again.
@@ -68,10 +60,6 @@ struct MachineConfig {
   // The host's time for the real clock; null for the system's monotonic
   // clock. Not owned.
   HostClock* Host = nullptr;
-  // What png:PATH and screen:PATH in a key script do: host code (the monitor,
-  // the capture files) that writes the file and gives "" or why it did not.
-  // Without one, such a token ends the run with exit code 1.
-  std::function<std::string(Machine&, const std::string& path)> PngCapture, ScreenCapture;
 };
 
 // Optional observer for tests and tools. All callbacks run on the machine thread.
@@ -87,14 +75,18 @@ class Probe {
   virtual void OnInt10(uint16_t /*ax*/) {}
 };
 
-// A front end shows frames and feeds the keyboard.
+// A front end shows frames and feeds the keyboard. A key script is one too
+// (host/ScriptedFrontEnd.h), around the front end that shows the frames.
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;
+  // Run starts it after the boot and before the program; a ProgramEnd it
+  // throws ends the run there.
   virtual void Start(Machine&) {}
   // Once a frame, when its vertical retrace ends: the picture to show.
   virtual void Present(Machine&) {}
-  // Take pending host input now without blocking; called from Idle.
+  // At the start of every Idle: take pending host input without blocking.
+  // A ProgramEnd thrown here ends the run.
   virtual void PollInput(Machine&) {}
   // Real clock: sleep until the host monotonic time (ns) reaches deadline,
   // taking input as it comes. Return early only if input arrived or the
@@ -105,6 +97,11 @@ class FrontEnd {
   // for a key on a still screen the machine sleeps through frames without
   // presenting them, but only when this is true.
   virtual bool Settled() const { return true; }
+  // A key test of the program found the keyboard empty.
+  virtual void KeyboardEmpty(Machine&) {}
+  // Machine time (ns) of an event of the front end's own (the end of a
+  // scripted wait): Idle steps no further than it.
+  virtual int64_t NextEvent(const Machine&) const { return INT64_MAX; }
   // The program has ended: restore the terminal, close the window.
   virtual void Stop(Machine&, const ProgramEnd&) {}
 };
@@ -116,7 +113,7 @@ class Machine {
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = headless
+  void SetFrontEnd(FrontEnd* frontEnd);  // not owned; none = nothing shown, no keys
   void SetProbe(Probe* probe);           // not owned
 
   // Boots (DOS prompt screen, cursor on the next row, 80x25 text), runs the
@@ -124,8 +121,6 @@ class Machine {
   // error's message is in LastEnd().
   int Run(void (*program)());
   const ProgramEnd& LastEnd() const;
-  // The first key-script token the run never came to ("" when all ran).
-  std::string UnrunScriptToken() const;
 
   // Boot without running a program: for tests that call platform services
   // directly. The machine stays current until it is destroyed.

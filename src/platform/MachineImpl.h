@@ -1,10 +1,10 @@
 // Inside the Machine: every device, and the glue that Idle and the platform
-// services run on. Device owners (DOS) reach their part through
-// Machine::Current().Internals().
+// services run on: the motherboard. Key scripts, captures and time limits
+// belong to a front end (host/ScriptedFrontEnd.h). Device owners (DOS)
+// reach their part through Machine::Current().Internals().
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,7 +13,6 @@
 #include "platform/DosDevice.h"
 #include "platform/Heap.h"
 #include "platform/Interrupts.h"
-#include "platform/KeyScript.h"
 #include "platform/Keyboard.h"
 #include "platform/Machine.h"
 #include "platform/Timer.h"
@@ -36,8 +35,6 @@ struct Machine::Impl {
   BiosData Bios;
   Keyboard Kbd{Bios};
   Heap Memory;
-  KeyScript Script;
-  std::string ScriptError;  // the key script did not parse
   DosDevice Dos;
 
   FrontEnd* Front = nullptr;
@@ -46,11 +43,7 @@ struct Machine::Impl {
   ProgramEnd LastEnd;
   uint32_t RandomSeed = 0;
   bool QuitRequested = false;
-  bool Running = false;  // inside Run: a used-up script may end it
   bool PresentDue = false;  // a retrace began; the frame goes out when it ends
-  // The script is used up and the program found the keyboard empty; the
-  // next Idle ends a headless run.
-  bool PolledEmptyAfterScript = false;
   void WakeKeyboard();  // key tests must ask the machine again
   void EndIdle();
 
@@ -64,7 +57,6 @@ struct Machine::Impl {
   void Touch() { ++Activity; }
   uint64_t ActivityAtIdle = 0;
   bool KeyTestedEmpty = false;  // since the last Idle
-  bool ScriptMoved = false;     // in this Idle
   bool QuietBefore = false;     // the last Idle was quiet; QuietCells is what it showed
   std::vector<uint8_t> QuietCells;
   uint64_t FramesShown = 0;     // frames whose retrace has ended
@@ -79,12 +71,8 @@ struct Machine::Impl {
   uint8_t* RealPointer(uint16_t segment, uint16_t offset);
   void DeliverTimer();
 
-  // A key script's captures.
-  void Capture(const KeyToken& token);  // png: or screen:
-
  private:
   void WriteBootScreen();
-  void StepScript();
   void AdvanceTime();
   // Handles the events due at now; true when a frame is to be shown.
   bool HandleEvents(int64_t now);

@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "platform/Platform.h"
-#include "shell/Keys.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Keys.h"
+#include "screen/MainScreen.h"
+#include "screen/VgaPorts.h"
 #include "shell/screens/Screens.h"
 
 namespace {

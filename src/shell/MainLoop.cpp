@@ -5,16 +5,26 @@
 #include "browser/DirectoryList.h"
 #include "browser/ListWindow.h"
 #include "browser/Masks.h"
+#include "cells/Blend.h"
 #include "gfxview/GraphicsView.h"
 #include "platform/Platform.h"
+#include "screen/Cursor.h"
+#include "screen/DisplayModes.h"
+#include "screen/Keys.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
+#include "screen/VgaPorts.h"
 #include "shell/Help.h"
-#include "shell/Keys.h"
-#include "shell/Palette.h"
 #include "shell/Shell.h"
 #include "shell/StatusLine.h"
 #include "shell/screens/Screens.h"
 #include "textview/TextView.h"
 #include "vga/Vga.h"
+
+uint16_t StartVideoMode = TextMode80x25;
+uint8_t CursorColumn = 1;
+uint8_t CursorRow = 1;
 
 namespace {
 
@@ -106,7 +116,7 @@ void OpenSelected() {
     ShowMainScreen();
     return;
   }
-  if (Settings.ModeIndex >= 8)
+  if (DisplayModes[Settings.ModeIndex].Text)
     ViewText(name, Settings.Pause, Settings.ModeIndex, Settings.Bps, Settings.Model);
   else
     ViewGraphics(name, Settings.ModeIndex, Settings.CellSize, Settings.Bps, Settings.Model);
@@ -115,10 +125,10 @@ void OpenSelected() {
 }
 
 void NextDisplayMode() {
-  uint8_t mode = uint8_t(Settings.ModeIndex + 1);
-  if (mode == 10) mode = 0;
-  // 360x400, 320x480 and 360x480 are not offered.
-  if (mode == 3 || mode == 5 || mode == 7) ++mode;
+  uint8_t mode = Settings.ModeIndex;
+  do {
+    mode = uint8_t(mode + 1 == DisplayModeCount ? 0 : mode + 1);
+  } while (!DisplayModes[mode].Offered);
   Settings.ModeIndex = mode;
   WriteModeField();
   if (mode == 0 || mode == 8) WriteFontField();
@@ -145,7 +155,7 @@ void Act(uint8_t code) {
       Redraw();
       break;
     case KeyCodes::F3:
-      if (Settings.ModeIndex >= 8) break;
+      if (DisplayModes[Settings.ModeIndex].Text) break;
       Settings.CellSize = Settings.CellSize + 1 == 5 ? 0 : uint8_t(Settings.CellSize + 1);
       WriteFontField();
       Redraw();
@@ -211,9 +221,10 @@ void Act(uint8_t code) {
   DosExit(0);
 }
 
-// Every global of the shell as at program start, so that one process can
-// hold many runs.
-void ResetShell() {
+// Every global of the program as at its start, so that one process can hold
+// many runs: no setting, screen or viewer state of an earlier run, and no
+// pointer into its heap, which is gone.
+void ResetProgram() {
   ResetPalettes();
   Settings = SettingsRecord{};
   std::memset(MainScreen, 0, sizeof MainScreen);
@@ -224,13 +235,19 @@ void ResetShell() {
   CursorColumn = 1;
   CursorRow = 1;
   KeyCode = 0;
+  MaskList = nullptr;
+  ResetDirectoryList();
+  ResetTickWait();
+  TextViewer = TextViewerRecord{};
+  GraphicsViewer = GraphicsViewerRecord{};
+  ResetBlendTable();
   ResetVgaState();  // no mode of an earlier run is in force
 }
 
 }  // namespace
 
 void KestrelMain() {
-  ResetShell();
+  ResetProgram();
   Startup();
   for (;;) {
     KeyCode = ReadKeyCode();

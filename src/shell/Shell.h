@@ -1,36 +1,13 @@
-// The program's spine: settings, the main screen and the services the
-// viewers share with the main loop.
+// The program's spine: start-up, the main loop and the exit.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-struct SettingsRecord {
-  uint8_t ModeIndex = 8;
-  uint8_t CellSize = 4;
-  bool Pause = false;
-  uint16_t Bps = 0;
-  uint8_t Model = 0;  // 0 Viewer, 1 Reader
-  bool ShowExtendedDescription = true;
-  bool BackgroundIntensity = false;
-};
-
-constexpr int ScreenBytes = 8000;  // 80 x 50 cells of (character, attribute)
-
-extern SettingsRecord Settings;
-extern uint8_t MainScreen[ScreenBytes];
-extern uint16_t VideoSegment;
+// What the exit gives back: the text mode found at start (plus 256 for the
+// 8x8 font) and where the cursor goes.
 extern uint16_t StartVideoMode;
-extern std::string StartDirectory;
 extern uint8_t CursorColumn;
 extern uint8_t CursorRow;
-
-void WriteText(int column, int row, std::string_view text, uint8_t foreground, uint8_t background);
-void ShowMainScreen();
-void HideCursor();
-void ShowCursor();
-void ApplyBit7(bool brightBackgrounds);
 
 // The whole program.
 void KestrelMain();

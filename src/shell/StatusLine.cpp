@@ -4,7 +4,9 @@
 #include <iterator>
 #include <string_view>
 
-#include "shell/Shell.h"
+#include "screen/DisplayModes.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 
 namespace {
 
@@ -13,8 +15,6 @@ constexpr uint8_t White = 15;
 constexpr uint8_t Black = 0;
 constexpr uint8_t DarkGrey = 8;
 
-constexpr std::string_view ModeNames[10] = {"320x200", "320x400", "360x200", "360x400", "320x240",
-                                            "320x480", "360x240", "360x480", "25 row ", "50 row "};
 constexpr std::string_view CellSizeNames[5] = {"1x1 ", "1x2 ", "2x2 ", "2x3 ", "2x4 "};
 
 // Right-aligned in five columns.
@@ -30,12 +30,14 @@ void FormatSpeed(uint16_t bps, char (&out)[5]) {
   }
 }
 
+const DisplayMode& Mode() { return DisplayModes[Settings.ModeIndex % DisplayModeCount]; }
+
 }  // namespace
 
-void WriteModeField() { WriteText(7, StatusRow, ModeNames[Settings.ModeIndex % 10], White, Black); }
+void WriteModeField() { WriteText(7, StatusRow, Mode().Name, White, Black); }
 
 void WriteFontField() {
-  const std::string_view text = Settings.ModeIndex > 6 ? std::string_view("Text") : CellSizeNames[Settings.CellSize % 5];
+  const std::string_view text = Mode().Text ? std::string_view("Text") : CellSizeNames[Settings.CellSize % 5];
   WriteText(21, StatusRow, text, White, Settings.BackgroundIntensity ? DarkGrey : Black);
 }
 

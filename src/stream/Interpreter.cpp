@@ -2,12 +2,7 @@
 
 namespace {
 
-constexpr uint8_t Esc = 27;
-constexpr uint8_t CtrlZ = 26;
-constexpr uint8_t Backspace = 8;
-constexpr uint8_t LineFeed = 10;
-constexpr uint8_t CarriageReturn = 13;
-constexpr uint8_t LastColumn = 80;
+using namespace ControlBytes;
 
 // The digits of one parameter as they arrive. Their value wraps to 16 bits,
 // but a string worth 2^31 or more reads as 0, as a 32-bit conversion that
@@ -80,13 +75,6 @@ void SelectGraphicRendition(AnsiTarget& target, uint16_t p) {
   }
 }
 
-void ReadKeyDuringLoading(StreamReader& reader) {
-  uint8_t code = ReadKey();
-  if (code == 0 || code == 0xE0) code = ReadKey();
-  if (code == Esc) reader.StopRequested = true;
-}
-
-
 // Parameter collection from any source of bytes; returns the final byte.
 template <class NextFn>
 uint8_t CollectParameters(Parameters& params, NextFn next) {
@@ -110,44 +98,36 @@ uint8_t CollectParameters(Parameters& params, NextFn next) {
   }
 }
 
-// Most sequences lie wholly inside the block: they are read straight from the
-// buffer and counted once. One that reaches the block's last byte or the end
-// of the file is read again byte by byte through NextByte.
-uint8_t ReadParameters(StreamReader& reader, Parameters& params) {
-  const int32_t leftInFile = reader.FileSize - reader.Consumed;
-  const int32_t leftInBlock = int32_t(BlockSize) - reader.BlockPosition - 1;
-  const int32_t limit = leftInFile < leftInBlock ? leftInFile : leftInBlock;
-  if (limit > 0) {
-    const uint8_t* const start = reader.Buffer + reader.BlockPosition;
-    const uint8_t* const end = start + limit;
-    const uint8_t* p = start;
-    bool ranOut = false;
-    const uint8_t b = CollectParameters(params, [&p, end, &ranOut]() -> uint8_t {
-      if (p == end) {
-        ranOut = true;
-        return PastEndByte;
-      }
-      return *p++;
-    });
-    if (!ranOut) {
-      const auto taken = uint16_t(p - start);
-      reader.BlockPosition = uint16_t(reader.BlockPosition + taken);
-      reader.Consumed += taken;
-      reader.PacingCounter = uint16_t(reader.PacingCounter + taken);
-      return b;
+// Most sequences lie wholly inside the block: they are read in place and
+// taken at once. One that runs into the end of the block or of the file is
+// read again byte by byte, across the refill or up to the end.
+uint8_t ReadParameters(ByteSource& source, Parameters& params) {
+  const std::span<const uint8_t> ahead = source.Ahead(BlockSize);
+  const uint8_t* p = ahead.data();
+  const uint8_t* const end = p + ahead.size();
+  bool ranOut = false;
+  const uint8_t b = CollectParameters(params, [&p, end, &ranOut]() -> uint8_t {
+    if (p == end) {
+      ranOut = true;
+      return PastEndByte;
     }
-    params = {};
+    return *p++;
+  });
+  if (!ranOut) {
+    source.Skip(p);
+    return b;
   }
-  return CollectParameters(params, [&reader] { return NextByte(reader); });
+  params = {};
+  return CollectParameters(params, [&source] { return source.Next(); });
 }
 
 }  // namespace
 
-uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
+uint8_t InterpretSequence(AnsiTarget& target, ByteSource& source) {
   Parameters params;
-  uint8_t b = ReadParameters(reader, params);
+  uint8_t b = ReadParameters(source, params);
   // A sequence cut off by the end of the file does nothing.
-  if (reader.PastEnd) return b;
+  if (source.PastEnd()) return b;
 
   CursorState& c = target.Cursor;
   const uint8_t count = params.Count;
@@ -158,7 +138,7 @@ uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
     case '?':
       // A private sequence ends at its final byte (40h-7Eh), whichever it
       // is: waiting for an "h" lost the picture after ESC [ ? 25 l.
-      while (b < 0x40 || b > 0x7E) b = NextByte(reader);
+      while (b < 0x40 || b > 0x7E) b = source.Next();
       break;
     case 'A':
       if (count == 0) {
@@ -237,73 +217,4 @@ uint8_t InterpretSequence(AnsiTarget& target, StreamReader& reader) {
       break;
   }
   return b;
-}
-
-namespace {
-
-// ESC and the other bytes that are not simply shown.
-uint8_t DispatchSpecial(AnsiTarget& target, StreamReader& reader, uint8_t b) {
-  CursorState& c = target.Cursor;
-  switch (b) {
-    case Esc: {
-      const uint8_t next = NextByte(reader);
-      if (reader.PastEnd) return next;  // a lone ESC at the very end
-      if (next == '[') return InterpretSequence(target, reader);
-      target.PutCell(c.Column, Esc);
-      if (c.Column < LastColumn) {
-        target.PutCell(uint8_t(c.Column + 1), next);
-        c.Column = uint8_t(c.Column + 2);
-      } else {
-        c.Column = LastColumn + 1;  // no room left for the byte after it
-      }
-      return next;
-    }
-    case Backspace:
-      if (c.Column != 1) --c.Column;
-      return b;
-    default:  // LF's line end comes from the loop; CR does nothing at all
-      return b;
-  }
-}
-
-// Every byte but ESC, BS, LF and CR is shown as a cell.
-constexpr bool IsShown(uint8_t b) {
-  return b > Esc || ((1u << b) & ((1u << Esc) | (1u << Backspace) | (1u << LineFeed) | (1u << CarriageReturn))) == 0;
-}
-
-}  // namespace
-
-uint8_t DispatchByte(AnsiTarget& target, StreamReader& reader, uint8_t b) {
-  if (!IsShown(b)) return DispatchSpecial(target, reader, b);
-  target.PutCell(target.Cursor.Column, b);
-  ++target.Cursor.Column;
-  return b;
-}
-
-void RunLoadingLoop(AnsiTarget& target, StreamReader& reader) {
-  // Speed and model are fixed for the run.
-  const bool paced = reader.Bps != 0 && reader.Model != ModelReader;
-  CursorState& cursor = target.Cursor;
-  for (;;) {
-    if (AllConsumed(reader)) return;
-    uint8_t b = NextByte(reader);
-    if (b == CtrlZ || reader.StopRequested) return;
-    if (KeyWaiting()) ReadKeyDuringLoading(reader);
-    if (IsShown(b)) {
-      target.PutCell(cursor.Column, b);
-      ++cursor.Column;
-    } else {
-      b = DispatchSpecial(target, reader, b);
-      if (reader.PastEnd) return;
-    }
-    if (paced) {
-      PaceWait(reader);
-    } else {
-      reader.PacingCounter = 0;
-    }
-    if (b == LineFeed || cursor.Column == LastColumn + 1) {
-      cursor.Column = 1;
-      target.NewLine();
-    }
-  }
 }

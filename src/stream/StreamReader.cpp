@@ -60,6 +60,11 @@ void PaceWait(StreamReader& reader) {
   }
 }
 
+void ResetTickWait() {
+  TickFlag = 0;
+  PreviousTickHandler = nullptr;
+}
+
 void WaitTick() {
   PreviousTickHandler = DosGetVector(TimerVector);
   DosSetVector(TimerVector, TickHandler);

@@ -39,6 +39,8 @@ extern volatile uint8_t TickFlag;
 void OpenStream(StreamReader& reader, std::string_view name, uint16_t bps, uint8_t model);
 void CloseStream(StreamReader& reader);
 void WaitTick();
+// No tick counted and no handler remembered, as at program start.
+void ResetTickWait();
 
 // Reads the block after the one just handed out.
 void RefillBlock(StreamReader& reader);

@@ -1,23 +1,15 @@
+// The mode set, the display window and the DAC entries: what the VGA shows.
 #include "vga/Vga.h"
 
 #include "platform/Platform.h"
+#include "screen/VgaPorts.h"
+#include "vga/VgaPlanes.h"
 
 VgaStateRecord VgaState;
 
 namespace {
 
-constexpr uint16_t SequencerIndex = 0x3C4;
-constexpr uint16_t MiscOutputWrite = 0x3C2;
-constexpr uint16_t CrtcIndex = 0x3D4;
-constexpr uint16_t CrtcData = 0x3D5;
-constexpr uint16_t AttributeWrite = 0x3C0;
-constexpr uint16_t DacWriteIndex = 0x3C8;
-constexpr uint16_t DacData = 0x3C9;
-constexpr uint16_t InputStatus1 = 0x3DA;
-constexpr uint8_t VerticalRetrace = 0x08;
-
 constexpr uint8_t SeqReset = 0x00;
-constexpr uint8_t SeqMapMask = 0x02;
 constexpr uint8_t SeqMemoryMode = 0x04;
 constexpr uint8_t CrtcOffset = 0x13;
 constexpr uint8_t CrtcStartHigh = 0x0C;
@@ -28,146 +20,13 @@ constexpr uint8_t CrtcProtect = 0x80;
 // screen stays on while the index is written.
 constexpr uint8_t AttrPanningWithPalette = 0x33;
 
-constexpr const CrtcList* Lists320x400[] = {&H320, &V400, &Double, nullptr};
-constexpr const CrtcList* Lists320x400Single[] = {&H320, &V400, &Single, nullptr};
-constexpr const CrtcList* Lists360x400[] = {&H360, &V400, &Double, nullptr};
-constexpr const CrtcList* Lists360x400Single[] = {&H360, &V400, &Single, nullptr};
-constexpr const CrtcList* Lists320x480[] = {&H320, &V480, &Double, nullptr};
-constexpr const CrtcList* Lists320x480Single[] = {&H320, &V480, &Single, nullptr};
-constexpr const CrtcList* Lists360x480[] = {&H360, &V480, &Double, nullptr};
-constexpr const CrtcList* Lists360x480Single[] = {&H360, &V480, &Single, nullptr};
-
-inline void SetMapMask(uint8_t mask) { OutPortW(SequencerIndex, uint16_t(SeqMapMask | (mask << 8))); }
-
-inline uint16_t RowAddress(uint16_t x, uint16_t y) {
-  return uint16_t(VgaState.DrawAddress + y * VgaState.LineBytes + (x >> 2));
-}
-
-// The rotating plane mask: its low nibble is the Map Mask, and a turn past
-// plane 3 (or plane 0 going left) is a move to the next (previous) byte.
-inline void StepRight(uint8_t& mask, uint16_t& address) {
-  mask = uint8_t((mask << 1) | (mask >> 7));
-  if (mask == 0x11) ++address;
-}
-inline void StepLeft(uint8_t& mask, uint16_t& address) {
-  mask = uint8_t((mask >> 1) | (mask << 7));
-  if (mask == 0x88) --address;
-}
-
-void DrawVertical(uint16_t x, int16_t ya, int16_t yb, uint8_t colour) {
-  const int16_t top = ya < yb ? ya : yb;
-  const int16_t bottom = ya < yb ? yb : ya;
-  SetMapMask(uint8_t(1 << (x & 3)));
-  uint16_t address = RowAddress(x, uint16_t(top));
-  for (int y = top; y <= bottom; ++y) {
-    WriteVideoByte(address, colour);
-    address = uint16_t(address + VgaState.LineBytes);
-  }
-}
-
-void DrawHorizontal(int16_t xa, int16_t xb, uint16_t y, uint8_t colour) {
-  const uint16_t left = uint16_t(xa < xb ? xa : xb);
-  const uint16_t right = uint16_t(xa < xb ? xb : xa);
-  const uint16_t first = left >> 2, last = right >> 2;
-  uint16_t address = RowAddress(left, y);
-  if (first == last) {
-    SetMapMask(LeftEdgeMask[left & 3] & RightEdgeMask[right & 3]);
-    WriteVideoByte(address, colour);
-    return;
-  }
-  SetMapMask(LeftEdgeMask[left & 3]);
-  WriteVideoByte(address++, colour);
-  if (last - first > 1) {
-    SetMapMask(0x0F);
-    for (uint16_t column = first + 1; column < last; ++column) WriteVideoByte(address++, colour);
-  }
-  SetMapMask(RightEdgeMask[right & 3]);
-  WriteVideoByte(address, colour);
-}
-
-// From the upper end downwards, with a 16-bit fraction whose carry is the
-// step in the minor direction; one division per line.
-void DrawGeneral(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint8_t colour) {
-  if (y2 < y1) {
-    const uint16_t tx = x1, ty = y1;
-    x1 = x2, y1 = y2, x2 = tx, y2 = ty;
-  }
-  const uint16_t dy = uint16_t(y2 - y1);
-  const bool leftwards = int16_t(x2 - x1) < 0;
-  const uint16_t dx = leftwards ? uint16_t(x1 - x2) : uint16_t(x2 - x1);
-
-  uint16_t address = RowAddress(x1, y1);
-  uint8_t mask = uint8_t(0x11 << (x1 & 3));
-  uint16_t fraction = 0x8000;
-
-  if (dx >= dy) {
-    const uint16_t step = uint16_t(uint32_t(dy) * 65535u / dx);
-    for (uint16_t k = 0;; ++k) {
-      SetMapMask(mask & 0x0F);
-      WriteVideoByte(address, colour);
-      if (k == dx) break;
-      if (leftwards)
-        StepLeft(mask, address);
-      else
-        StepRight(mask, address);
-      const uint32_t sum = uint32_t(fraction) + step;
-      fraction = uint16_t(sum);
-      if (sum > 0xFFFF) address = uint16_t(address + VgaState.LineBytes);
-    }
-  } else {
-    const uint16_t step = uint16_t(uint32_t(dx) * 65536u / dy);
-    SetMapMask(mask & 0x0F);
-    for (uint16_t k = 0;; ++k) {
-      WriteVideoByte(address, colour);
-      if (k == dy) break;
-      address = uint16_t(address + VgaState.LineBytes);
-      const uint32_t sum = uint32_t(fraction) + step;
-      fraction = uint16_t(sum);
-      if (sum > 0xFFFF) {
-        if (leftwards)
-          StepLeft(mask, address);
-        else
-          StepRight(mask, address);
-        SetMapMask(mask & 0x0F);
-      }
-    }
-  }
-}
-
 }  // namespace
-
-const CrtcList H320 = {{{0x00, 0x5F}, {0x01, 0x4F}, {0x02, 0x50}, {0x03, 0x82}, {0x04, 0x54}, {0x05, 0x80}, {0, 0}}};
-const CrtcList H360 = {{{0x00, 0x6B}, {0x01, 0x59}, {0x02, 0x5A}, {0x03, 0x8E}, {0x04, 0x5E}, {0x05, 0x8A}, {0, 0}}};
-const CrtcList V400 = {
-    {{0x06, 0xBF}, {0x07, 0x1F}, {0x10, 0x9C}, {0x11, 0x8E}, {0x12, 0x8F}, {0x15, 0x96}, {0x16, 0xB9}, {0, 0}}};
-const CrtcList V480 = {
-    {{0x06, 0x0D}, {0x07, 0x3E}, {0x10, 0xEA}, {0x11, 0x8C}, {0x12, 0xDF}, {0x15, 0xE7}, {0x16, 0x06}, {0, 0}}};
-// 14h=00h turns double-word addressing off and 17h=E3h byte addressing on,
-// so the Offset register counts the line pitch in units of two bytes.
-const CrtcList Double = {{{0x09, 0x41}, {0x14, 0x00}, {0x17, 0xE3}, {0, 0}}};
-const CrtcList Single = {{{0x09, 0x40}, {0x14, 0x00}, {0x17, 0xE3}, {0, 0}}};
-
-// Misc output: 63h is the 25 MHz clock with 400-line sync polarities, 67h the
-// 28 MHz clock for 360-pixel lines; E3h and E7h the same with 480-line sync.
-const ModeDescriptor ModeDescriptors[8] = {
-    {0x63, 4, 320, 200, 1302, 816, Lists320x400},
-    {0x63, 2, 320, 400, 648, 816, Lists320x400Single},
-    {0x67, 3, 360, 200, 1302, 728, Lists360x400},
-    {0x67, 1, 360, 400, 648, 816, Lists360x400Single},
-    {0xE3, 3, 320, 240, 1088, 818, Lists320x480},
-    {0xE3, 1, 320, 480, 540, 818, Lists320x480Single},
-    {0xE7, 3, 360, 240, 1092, 728, Lists360x480},
-    {0xE7, 1, 360, 480, 544, 728, Lists360x480Single},
-};
-
-const uint8_t LeftEdgeMask[4] = {0x0F, 0x0E, 0x0C, 0x08};
-const uint8_t RightEdgeMask[4] = {0x01, 0x03, 0x07, 0x0F};
 
 void ResetVgaState() { VgaState = VgaStateRecord{}; }
 
 bool SetUnchainedMode(uint16_t mode, uint16_t width, uint16_t height, uint16_t pages) {
-  if (mode >= 8) return false;
-  const ModeDescriptor& d = ModeDescriptors[mode];
+  if (mode >= VgaModeCount) return false;
+  const ModeDescriptor& d = DisplayModes[mode].Vga;
   if (pages == 0 || pages > d.MaxPages) return false;
   width = uint16_t(width & ~7u);
   if (width < d.VisibleWidth || width > d.MaxVirtualWidth) return false;
@@ -224,73 +83,9 @@ bool SetUnchainedMode(uint16_t mode, uint16_t width, uint16_t height, uint16_t p
 }
 
 bool SetUnchainedModeDefault(uint16_t mode) {
-  if (mode >= 8) return false;
-  const ModeDescriptor& d = ModeDescriptors[mode];
+  if (mode >= VgaModeCount) return false;
+  const ModeDescriptor& d = DisplayModes[mode].Vga;
   return SetUnchainedMode(mode, d.VisibleWidth, d.VisibleHeight, d.MaxPages);
-}
-
-void ClearPage(uint16_t colour) {
-  SetMapMask(0x0F);
-  const uint16_t both = uint16_t((colour & 0xFF) * 0x0101);
-  const uint32_t words = VgaState.PageSize / 2;
-  uint16_t address = VgaState.DrawAddress;
-  for (uint32_t i = 0; i < words; ++i, address = uint16_t(address + 2)) WriteVideoWord(address, both);
-}
-
-void PlotPoint(uint16_t x, uint16_t y, uint16_t colour) {
-  SetMapMask(uint8_t(1 << (x & 3)));
-  WriteVideoByte(RowAddress(x, y), uint8_t(colour));
-}
-
-void FillBlock(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t colour) {
-  const int16_t ya = int16_t(y1), yb = int16_t(y2), xa = int16_t(x1), xb = int16_t(x2);
-  const uint16_t top = uint16_t(ya < yb ? ya : yb);
-  const int rows = (ya < yb ? yb - ya : ya - yb) + 1;
-  const uint16_t left = uint16_t(xa < xb ? xa : xb);
-  const uint16_t right = uint16_t(xa < xb ? xb : xa);
-  const uint8_t value = uint8_t(colour);
-  const uint16_t pitch = VgaState.LineBytes;
-
-  uint16_t first = left >> 2, last = right >> 2;
-  const uint16_t start = RowAddress(left, top);  // column `first` of the top row
-
-  auto storeColumn = [&](uint16_t column) {
-    uint16_t address = uint16_t(start + (column - (left >> 2)));
-    for (int row = 0; row < rows; ++row, address = uint16_t(address + pitch)) WriteVideoByte(address, value);
-  };
-
-  if (first == last) {
-    SetMapMask(LeftEdgeMask[left & 3] & RightEdgeMask[right & 3]);
-    storeColumn(first);
-    return;
-  }
-  if ((left & 3) != 0) {
-    SetMapMask(LeftEdgeMask[left & 3]);
-    storeColumn(first);
-    ++first;
-  }
-  if ((right & 3) != 3) {
-    SetMapMask(RightEdgeMask[right & 3]);
-    storeColumn(last);
-    --last;
-  }
-  if (first > last) return;
-  SetMapMask(0x0F);
-  uint16_t rowAddress = uint16_t(start + (first - (left >> 2)));
-  for (int row = 0; row < rows; ++row, rowAddress = uint16_t(rowAddress + pitch)) {
-    uint16_t address = rowAddress;
-    for (uint16_t column = first; column <= last; ++column) WriteVideoByte(address++, value);
-  }
-}
-
-void DrawLine(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t colour) {
-  const uint8_t value = uint8_t(colour);
-  if (x1 == x2)
-    DrawVertical(x1, int16_t(y1), int16_t(y2), value);
-  else if (y1 == y2)
-    DrawHorizontal(int16_t(x1), int16_t(x2), y1, value);
-  else
-    DrawGeneral(x1, y1, x2, y2, value);
 }
 
 void SetDacEntry(uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
@@ -308,11 +103,11 @@ void SetDisplayWindow(uint16_t page, uint16_t x, uint16_t y) {
 
   // The CRTC latches the start address at the retrace, so it is written
   // outside one; the panning takes effect at once, so it is written inside.
-  while (InPort(InputStatus1) & VerticalRetrace) Idle();
+  WaitOutOfRetrace();
   OutPortW(CrtcIndex, uint16_t(CrtcStartLow | (start & 0xFF) << 8));
   OutPortW(CrtcIndex, uint16_t(CrtcStartHigh | (start >> 8) << 8));
   // This read also puts the attribute controller's flip-flop on the index.
-  while (!(InPort(InputStatus1) & VerticalRetrace)) Idle();
+  WaitInRetrace();
   OutPort(AttributeWrite, AttrPanningWithPalette);
   OutPort(AttributeWrite, uint8_t((x & 3) * 2));
 }

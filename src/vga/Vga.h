@@ -1,5 +1,6 @@
 // Unchained 256-colour VGA modes with virtual pages, drawing primitives, DAC
-// entries and the display window.
+// entries and the display window. The modes' registers and limits are in
+// the table of display modes (screen/DisplayModes.h), under their numbers.
 //
 // Left out, as nothing uses them: reading a pixel, reading DAC entries and
 // DAC block transfers, selecting the drawing or displayed page, the text
@@ -9,26 +10,7 @@
 
 #include <cstdint>
 
-// One CRTC register write: the index in the low byte, the value in the high.
-struct CrtcPair {
-  uint8_t Index;
-  uint8_t Value;
-};
-
-// Pairs ended by (0, 0).
-struct CrtcList {
-  CrtcPair Pairs[8];
-};
-
-struct ModeDescriptor {
-  uint8_t MiscOutput;
-  uint8_t MaxPages;
-  uint16_t VisibleWidth;
-  uint16_t VisibleHeight;
-  uint16_t MaxVirtualWidth;
-  uint16_t MaxVirtualHeight;
-  const CrtcList* const* Lists;  // ended by nullptr
-};
+#include "screen/DisplayModes.h"
 
 struct VgaStateRecord {
   uint16_t LineBytes = 0;
@@ -47,10 +29,6 @@ struct VgaStateRecord {
 };
 
 extern VgaStateRecord VgaState;
-extern const ModeDescriptor ModeDescriptors[8];
-
-// Horizontal timing, vertical timing, and line doubling on or off.
-extern const CrtcList H320, H360, V400, V480, Double, Single;
 
 // Map Mask values for a partial 4-pixel column, by x mod 4.
 extern const uint8_t LeftEdgeMask[4];   // from x to the end of its column

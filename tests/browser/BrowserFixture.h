@@ -12,7 +12,7 @@
 #include "browser/Masks.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Settings.h"
 #include "support/TempDir.h"
 #include "support/VirtualPc.h"
 

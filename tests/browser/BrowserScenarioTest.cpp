@@ -78,10 +78,10 @@ class BrowserScenario : public ::testing::Test {
       }
       at = end + 1;
     }
-    pc::MachineConfig config = testing_support::HeadlessConfig(C, script);
+    pc::MachineConfig config = testing_support::HeadlessConfig(C);
     for (auto& mount : more) config.Mounts.push_back(mount);
     if (!start.empty()) config.StartDirectory = (C.Path() / start).string();
-    Machine = std::make_unique<pc::Machine>(config);
+    Machine = std::make_unique<testing_support::ScriptedMachine>(config, testing_support::HeadlessScript(script));
     if (probe != nullptr) Machine->SetProbe(probe);
     const int code = Machine->Run(KestrelMain);
     EXPECT_EQ(Machine->LastEnd().Message, "");
@@ -107,7 +107,7 @@ class BrowserScenario : public ::testing::Test {
 
   TempDir C;
   TempDir Captures;
-  std::unique_ptr<pc::Machine> Machine;
+  std::unique_ptr<testing_support::ScriptedMachine> Machine;
 };
 
 TEST_F(BrowserScenario, EntersAndLeavesADirectory) {

@@ -7,6 +7,7 @@
 
 #include "BrowserFixture.h"
 #include "browser/ListWindow.h"
+#include "screen/MainScreen.h"
 
 namespace browser_test {
 namespace {

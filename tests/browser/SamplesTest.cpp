@@ -25,9 +25,10 @@ TEST(Samples, TheBrowserListsEveryPiece) {
   config.Mounts = {{'C', Samples.string()}};
   config.StartDirectory = Samples.string();
   config.HostPathSet = true;
-  config.Keys = "wait:2500 screen:" + (captures.Path() / "list").string() + " Esc";
-  config.ScreenCapture = pc::CaptureScreen;
-  pc::Machine machine(config);
+  pc::ScriptSettings script;
+  script.Keys = "wait:2500 screen:" + (captures.Path() / "list").string() + " Esc";
+  script.ScreenCapture = pc::CaptureScreen;
+  testing_support::ScriptedMachine machine(config, script);
   ASSERT_EQ(machine.Run(KestrelMain), 0);
   const std::string screen = testing_support::ReadFile(captures.Path() / "list");
   ASSERT_EQ(screen.size(), 8000u);

@@ -6,7 +6,7 @@
 
 #include "cells/Blend.h"
 #include "platform/Machine.h"
-#include "shell/Palette.h"
+#include "screen/Palette.h"
 #include "vga/PortLog.h"
 
 using vga_testing::PortEvent;

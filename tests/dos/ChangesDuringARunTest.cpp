@@ -174,11 +174,11 @@ TEST_F(ChangesDuringARun, EnterOpensTheEntryShownOrFailsForItsPath) {
     fs::create_directories(d / c.Start);
     for (const auto& [path, bytes] : c.Files) WriteFile(d / path, bytes);
     const fs::path shot = Captures.Path() / std::to_string(n);
-    pc::MachineConfig config = testing_support::HeadlessConfig(
-        C, "'Z' " + c.Keys + " wait:2500 screen:" + shot.string() + " Esc Esc");
+    pc::MachineConfig config = testing_support::HeadlessConfig(C);
     config.Mounts.push_back({'D', d.string()});
     config.StartDirectory = (d / c.Start).string();
-    pc::Machine machine(config);
+    testing_support::ScriptedMachine machine(
+        config, testing_support::HeadlessScript("'Z' " + c.Keys + " wait:2500 screen:" + shot.string() + " Esc Esc"));
     ChangeAtZ probe;
     probe.Action = [&] {
       if (c.Change) c.Change(d, Outside.Path());

@@ -9,7 +9,7 @@
 #include "gfxview/GraphicsView.h"
 #include "gfxview/ViewerSupport.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
+#include "screen/Palette.h"
 #include "vga/Vga.h"
 
 using namespace gfx_testing;

@@ -7,6 +7,7 @@
 #include "gfxview/ViewerSupport.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 #include "vga/Vga.h"
 
@@ -55,8 +56,7 @@ TEST(GraphicsViewerLaunch, EnterOnAFileInEachGraphicsModeViewsItAndComesBack) {
     // A drive of its own: the aliases of /tmp's other test directories change as they come and go.
     config.Mounts = {{'D', dir.Str()}};
     config.StartDirectory = dir.Str();
-    config.Keys = keys;
-    pc::Machine machine(config);
+    testing_support::ScriptedMachine machine(config, keys);
     KeyMoments moments(machine);
     ASSERT_EQ(machine.Run(KestrelMain), 0) << machine.LastEnd().Message;
 

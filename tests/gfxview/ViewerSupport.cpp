@@ -6,8 +6,9 @@
 #include "cells/CellRenderer.h"
 #include "host/Monitor.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
-#include "shell/Shell.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
+#include "stream/Interpreter.h"
 #include "vga/Vga.h"
 
 namespace gfx_testing {
@@ -65,8 +66,7 @@ ViewerRun::ViewerRun(const ViewerCall& call, const std::string& file, const std:
   pc::MachineConfig config;
   config.Mounts = {{'D', dir_.Str()}};  // a drive of its own, away from /tmp's changing aliases
   config.StartDirectory = dir_.Str();
-  config.Keys = keys;
-  machine_ = std::make_unique<pc::Machine>(config);
+  machine_ = std::make_unique<testing_support::ScriptedMachine>(config, keys);
   machine_->SetProbe(this);
   CurrentCall = call;
   CurrentReturn = &Return;
@@ -115,7 +115,7 @@ void ViewerRun::OnPortWrite(uint16_t port, uint8_t value) {
   }
   if (port != 0x3C5 || sequencerIndex_ != 0x02 || !reading) return;
   ++MapMasksWhileReading;
-  const void* row = GraphicsViewer.Target.Cursor.CurrentRow;
+  const ListRow* row = GraphicsViewer.Target.Cursor.CurrentRow;
   if (row == lastRow_ && GraphicsViewer.DrawY == lastDrawY_ && GraphicsViewer.MirrorY == lastMirrorY_) return;
   lastRow_ = row;
   lastDrawY_ = GraphicsViewer.DrawY;

@@ -12,6 +12,7 @@
 
 #include "gfxview/GraphicsView.h"
 #include "platform/Machine.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
 namespace gfx_testing {
@@ -95,9 +96,9 @@ class ViewerRun : public pc::Probe {
   int StartLine() const;
 
   testing_support::TempDir dir_;
-  std::unique_ptr<pc::Machine> machine_;
+  std::unique_ptr<testing_support::ScriptedMachine> machine_;
   uint8_t sequencerIndex_ = 0, crtcIndex_ = 0;
-  const void* lastRow_ = nullptr;
+  const ListRow* lastRow_ = nullptr;
   int lastDrawY_ = 1 << 20, lastMirrorY_ = 1 << 20;
 };
 

@@ -13,6 +13,7 @@
 #include "platform/Machine.h"
 #include "shell/Shell.h"
 #include "launcher/Screens.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -47,15 +48,14 @@ Opened Open(const TempDir& dir, const std::string& relative, const std::string& 
   config.Mounts = {{'D', dir.Str()}};
   config.HostPath = hostPath;
   config.HostPathSet = true;
-  config.ScreenCapture = pc::CaptureScreen;
   const fs::path viewer = dir.Path() / "viewer.bin", list = dir.Path() / "list.bin";
-  config.Keys = "wait:500 screen:" + viewer.string() + " Esc wait:2000 screen:" + list.string() + " Esc";
+  std::string keys = "wait:500 screen:" + viewer.string() + " Esc wait:2000 screen:" + list.string() + " Esc";
   std::string why;
   Opened opened;
-  EXPECT_TRUE(launcher::PrepareFileStart(place, config, why)) << why;
-  std::istringstream tokens(config.Keys);
+  EXPECT_TRUE(launcher::PrepareFileStart(place, config, keys, why)) << why;
+  std::istringstream tokens(keys);
   for (std::string token; tokens >> token && token.rfind("wait:", 0) != 0;) ++opened.SelectionKeys;
-  pc::Machine machine(config);
+  testing_support::ScriptedMachine machine(config, keys);
   opened.ExitCode = machine.Run(KestrelMain);
   EXPECT_EQ(machine.LastEnd().Message, "");
   opened.Viewer = testing_support::ReadFile(viewer);

@@ -12,6 +12,7 @@
 #include "platform/Machine.h"
 #include "shell/Shell.h"
 #include "support/PngRead.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -58,9 +59,7 @@ std::vector<pc::Picture> ViewerScreens(const TempDir& dir, const std::string& be
   config.Mounts = {{'D', dir.Str()}};
   config.StartDirectory = dir.Str();
   config.HostPathSet = true;
-  config.Keys = script;
-  config.PngCapture = pc::CapturePng;
-  pc::Machine machine(config);
+  testing_support::ScriptedMachine machine(config, script);
   EXPECT_EQ(machine.Run(KestrelMain), 0) << machine.LastEnd().Message;
   std::vector<pc::Picture> screens(keys.size());
   for (std::size_t i = 0; i < keys.size(); ++i)

@@ -150,7 +150,7 @@ TEST(Capture, AKeyScriptCaptureThatIsRefusedEndsTheRunAndSaysWhy) {
   for (const std::string& token : {"screen:" + (dir.Path() / "link").string(), "png:" + (dir.Path() / "link").string(),
                                   "screen:" + (dir.Path() / "fifo").string()}) {
     SCOPED_TRACE(token);
-    pc::Machine m(testing_support::HeadlessConfig(dir, "'a' " + token));
+    testing_support::HeadlessMachine m(dir, "'a' " + token);
     EXPECT_EQ(m.Run(ReadKeysForever), 1);
     EXPECT_EQ(m.LastEnd().Message.rfind("key script: " + token + ": not written: it is a ", 0), 0u)
         << m.LastEnd().Message;

@@ -6,6 +6,7 @@
 #include "monitor/MonitorFixture.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -82,11 +83,11 @@ void IdleTwice() {
 TEST(Png, AKeyScriptCaptureWritesTheMonitorsPicture) {
   testing_support::TempDir dir;
   const auto path = dir.Path() / "script.png";
-  pc::MachineConfig config;
-  config.Keys = "png:" + path.string();
-  config.StopWhenScriptEnds = false;
-  config.PngCapture = pc::CapturePng;
-  pc::Machine machine(config);
+  pc::ScriptSettings script;
+  script.Keys = "png:" + path.string();
+  script.StopWhenScriptEnds = false;
+  script.PngCapture = pc::CapturePng;
+  testing_support::ScriptedMachine machine(pc::MachineConfig{}, script);
   EXPECT_EQ(machine.Run(IdleTwice), 0);
   pc::Picture back;
   ASSERT_TRUE(monitor_test::ReadPng(path, back));

@@ -69,8 +69,8 @@ TEST(VgaFonts, ViewedArtHasTheVgasShapesInBothHeights) {
   dir.Write("GLYPHS.ANS", art + "\r\n");
   const std::string tall = dir.Str() + "/tall.png", small = dir.Str() + "/small.png";
   // GLYPHS.ANS is the first entry; F2 turns the 25-row viewer into the 50-row one.
-  pc::Machine machine(testing_support::HeadlessConfig(
-      dir, "Enter wait:2000 png:" + tall + " Esc wait:3000 F2 Enter wait:2000 png:" + small + " Esc wait:3000 Esc"));
+  testing_support::HeadlessMachine machine(
+      dir, "Enter wait:2000 png:" + tall + " Esc wait:3000 F2 Enter wait:2000 png:" + small + " Esc wait:3000 Esc");
   ASSERT_EQ(machine.Run(KestrelMain), 0) << machine.LastEnd().Message;
   EXPECT_TRUE(machine.Fonts().Vga);
 

@@ -15,11 +15,7 @@ class Keys : public ::testing::Test {
  protected:
   void SetUp() override { machine.Boot(); }
   TempDir dir;
-  pc::Machine machine{[this] {
-    pc::MachineConfig c = HeadlessConfig(dir);
-    c.StopWhenScriptEnds = false;
-    return c;
-  }()};
+  pc::Machine machine{HeadlessConfig(dir)};
 };
 
 TEST_F(Keys, ExtendedKeysReadAsAPrefixThenTheScanCode) {

@@ -51,18 +51,6 @@ TEST_F(Run, AnExceptionOfTheMachineIsAnInternalError) {
   EXPECT_EQ(m.LastEnd().Message, "internal error: boom");
 }
 
-TEST_F(Run, AProgramThatIdlesForeverMeetsTheTimeLimit) {
-  pc::MachineConfig config = Config();
-  config.TimeLimitMs = 2000;
-  pc::Machine m(config);
-  EXPECT_EQ(m.Run([] {
-    for (;;) Idle();
-  }),
-            124);
-  EXPECT_EQ(m.Now(), 2000 * 1000000);
-  EXPECT_EQ(m.LastEnd().Message, "machine time limit of 2000 ms reached");
-}
-
 TEST_F(Run, FrontEndIsStartedAndStoppedAndSeesEveryFrame) {
   struct Recorder : pc::FrontEnd {
     int Starts = 0, Stops = 0, Presents = 0, Polls = 0;

@@ -66,18 +66,19 @@ class FakeFront : public pc::FrontEnd {
   FakeHost& host_;
 };
 
-pc::MachineConfig RealClockConfig(const TempDir& dir, FakeHost& host, const std::string& keys) {
-  pc::MachineConfig config = HeadlessConfig(dir, keys);
+pc::MachineConfig RealClockConfig(const TempDir& dir, FakeHost& host) {
+  pc::MachineConfig config = HeadlessConfig(dir);
   config.RealClock = true;
   config.Host = &host;
   return config;
 }
 
 struct RealMachine {
-  explicit RealMachine(const std::string& keys = "") : machine(RealClockConfig(dir, host, keys)) {}
+  explicit RealMachine(const std::string& keys = "")
+      : machine(RealClockConfig(dir, host), testing_support::HeadlessScript(keys)) {}
   TempDir dir;
   FakeHost host;
-  pc::Machine machine;
+  testing_support::ScriptedMachine machine;
 };
 
 void HideCursor() {
@@ -242,7 +243,7 @@ TEST(SleepThroughFrames, AScriptWaitEndsOnItsMachineTime) {
     EXPECT_LE(r.host.Sleeps, 8);
   }
   TempDir dir;
-  pc::Machine m(HeadlessConfig(dir, "wait:2500 'k'"));
+  testing_support::HeadlessMachine m(dir, "wait:2500 'k'");
   m.Boot();
   HideCursor();
   WaitForKey(m, 10 * Second);
@@ -269,10 +270,10 @@ TEST(SleepThroughFrames, AHeadlessRunEndsAsSoonAsItsScriptIsUsedUp) {
 TEST(SleepThroughFrames, TheTimeLimitEndsARunOnTime) {
   TempDir dir;
   FakeHost host;
-  pc::MachineConfig config = RealClockConfig(dir, host, "");
-  config.StopWhenScriptEnds = false;
-  config.TimeLimitMs = 3000;
-  pc::Machine m(config);
+  pc::ScriptSettings script;
+  script.StopWhenScriptEnds = false;
+  script.TimeLimitMs = 3000;
+  testing_support::ScriptedMachine m(RealClockConfig(dir, host), script);
   EXPECT_EQ(m.Run(&WaitForKeysForever), 124);
   EXPECT_EQ(m.Now(), 3000 * Millisecond);
   EXPECT_LE(host.Sleeps, 8);

@@ -24,11 +24,11 @@ int SelectedRow(const Screen& s) {
 }
 
 struct Walk {
-  pc::Machine Machine;
+  ScriptedMachine Machine;
   Recorder Rec;
   std::vector<std::string> Directories;  // current at each key read
   int Exit;
-  Walk(const Drive& setup, const std::string& keys) : Machine(setup.Config(keys)), Rec(Machine) {
+  Walk(const Drive& setup, const std::string& keys) : Machine(setup.Config(), keys), Rec(Machine) {
     Rec.AtKey = [this](pc::Machine& m, std::size_t) { Directories.push_back(m.CurrentDosDirectory()); };
     Exit = RunKestrel(Machine);
   }
@@ -54,9 +54,9 @@ TEST(Browse, WithEveryDriveGoneTheEmptyListTakesEveryKeyAndOpensNothing) {
   Drive setup;
   setup.Dir.Write("A.ANS", "x");
   auto c = std::make_unique<testing_support::TempDir>();
-  pc::MachineConfig config = setup.Config("Down PgDn End Up PgUp Home Enter Down Esc");
+  pc::MachineConfig config = setup.Config();
   config.Mounts.push_back({'C', c->Str()});
-  pc::Machine machine(config);
+  ScriptedMachine machine(config, "Down PgDn End Up PgUp Home Enter Down Esc");
   Recorder rec(machine);
   // Both drives go while the start-up fades to red, before the list is built.
   rec.AtFrame = [&](pc::Machine&, std::size_t frame) {
@@ -136,9 +136,9 @@ TEST(Browse, EnterOnADriveSelectsIt) {
   Drive setup;
   testing_support::TempDir other;
   other.Write("OTHER.ANS", "x");
-  pc::MachineConfig config = setup.Config("End Enter Esc");
+  pc::MachineConfig config = setup.Config();
   config.Mounts.push_back({'E', other.Str()});
-  pc::Machine m(config);
+  ScriptedMachine m(config, "End Enter Esc");
   Recorder rec(m);
   std::vector<std::string> directories;
   rec.AtKey = [&](pc::Machine& machine, std::size_t) { directories.push_back(machine.CurrentDosDirectory()); };

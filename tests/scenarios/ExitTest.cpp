@@ -30,7 +30,7 @@ TEST(Exit, RestoresTheDosScreenUnderTheBanner) {
   Drive setup;
   setup.Dir.MakeDir("ART");
   // Bright backgrounds on, into ART, on to drive C:, then out.
-  pc::Machine m(setup.Config("F8 Enter End Up Enter Esc"));
+  ScriptedMachine m(setup.Config(), "F8 Enter End Up Enter Esc");
   Recorder rec(m);
   rec.AtStart = [](pc::Machine& machine) { DosScreen(machine, 30, 20); };
   std::vector<std::string> directories;
@@ -74,7 +74,7 @@ TEST(Exit, PutsTheCursorUnderTheBanner) {
   };
   for (Row row : {Row{1, 12}, Row{5, 12}, Row{13, 12}, Row{14, 13}, Row{20, 19}, Row{25, 24}}) {
     Drive setup;
-    pc::Machine m(setup.Config("Esc"));
+    ScriptedMachine m(setup.Config(), "Esc");
     Recorder rec(m);
     rec.AtStart = [&](pc::Machine& machine) { DosScreen(machine, 7, row.Start); };
     ASSERT_EQ(RunKestrel(m), 0);
@@ -87,7 +87,7 @@ TEST(Exit, PutsTheCursorUnderTheBanner) {
 // The default boot screen: the prompt on row 3, the cursor on row 4.
 TEST(Exit, AfterADefaultBootTheCursorIsOnRow12) {
   Drive setup;
-  pc::Machine m(setup.Config("Esc"));
+  ScriptedMachine m(setup.Config(), "Esc");
   ASSERT_EQ(RunKestrel(m), 0);
   EXPECT_EQ(m.Display().CursorRow, 11);
   EXPECT_EQ(m.Display().CursorColumn, 0);
@@ -98,7 +98,7 @@ TEST(Exit, EndsCleanlyWhenTheStartDirectoryIsGone) {
   setup.Start = "GONE";
   setup.Dir.MakeDir("GONE");
   // <..> is the first entry in GONE: up to the root, then the directory goes.
-  pc::Machine m(setup.Config("Enter Esc"));
+  ScriptedMachine m(setup.Config(), "Enter Esc");
   Recorder rec(m);
   rec.AtKey = [&](pc::Machine&, std::size_t i) {
     if (i == 1) std::filesystem::remove(setup.Dir.Path() / "GONE");

@@ -72,7 +72,7 @@ TEST(Help, SidesOfTheFirstSevenPressesFollowTheGenerator) {
   Drive setup;
   std::string keys;
   for (int i = 0; i < 7; ++i) keys += "F1 'x' ";
-  pc::Machine m(setup.Config(keys + "Esc"));
+  ScriptedMachine m(setup.Config(), keys + "Esc");
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0);
   ASSERT_EQ(rec.Keys.size(), 15u);
@@ -89,7 +89,7 @@ TEST(Help, SlidesTakeOneRetraceAFrameAndTouchOnlyTheirRows) {
   Drive setup;
   for (int i = 0; i < 25; ++i) setup.Dir.Write("F" + std::to_string(10 + i) + ".ANS", "x");
   // Down twice puts the cyan bar on row 32; the second press slides in from the right.
-  pc::Machine m(setup.Config("Down Down F1 'x' F1 'x' F7 Esc"));
+  ScriptedMachine m(setup.Config(), "Down Down F1 'x' F1 'x' F7 Esc");
   Recorder rec(m);
   // Fresh marks on rows 1-29 and 50 at every frame of the slides: a slide
   // that copied more than its rows would put an older mark back.
@@ -135,7 +135,7 @@ TEST(Help, SlidesTakeOneRetraceAFrameAndTouchOnlyTheirRows) {
 
 TEST(Help, EscDismissesThePanelAndEndsTheProgram) {
   Drive setup;
-  pc::Machine m(setup.Config("F1 Esc"));
+  ScriptedMachine m(setup.Config(), "F1 Esc");
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0);
   ASSERT_EQ(rec.Keys.size(), 2u);
@@ -150,7 +150,7 @@ TEST(Help, EscDismissesThePanelAndEndsTheProgram) {
 
 TEST(Help, ADismissingFunctionKeyIsNotActedOn) {
   Drive setup;
-  pc::Machine m(setup.Config("F1 F2 F1 F4 'x' Esc"));
+  ScriptedMachine m(setup.Config(), "F1 F2 F1 F4 'x' Esc");
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0);
   ASSERT_EQ(rec.Keys.size(), 6u);
@@ -166,7 +166,7 @@ TEST(Help, ADismissingFunctionKeyIsNotActedOn) {
 
 TEST(Help, SemicolonOpensThePanelLikeF1) {
   Drive setup;
-  pc::Machine m(setup.Config("';' 'x' Esc"));
+  ScriptedMachine m(setup.Config(), "';' 'x' Esc");
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0);
   ASSERT_EQ(rec.Keys.size(), 3u);

@@ -13,10 +13,15 @@
 #include "host/Monitor.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "screen/MainScreen.h"
+#include "screen/Settings.h"
 #include "shell/Shell.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
 namespace kestrel_run {
+
+using testing_support::ScriptedMachine;
 
 constexpr int ScreenBytesShown = 8000;
 
@@ -130,15 +135,12 @@ struct Drive {
   testing_support::TempDir Dir;
   std::string Start;  // relative to Dir, "" for its root
 
-  pc::MachineConfig Config(const std::string& keys) const {
+  pc::MachineConfig Config() const {
     pc::MachineConfig c;
     c.Mounts = {{'D', Dir.Str()}};
     c.StartDirectory = Start.empty() ? Dir.Str() : (Dir.Path() / Start).string();
-    c.Keys = keys;
     c.HostPath.clear();
     c.HostPathSet = true;  // no KESTREL.MSK from the host's PATH
-    c.PngCapture = pc::CapturePng;
-    c.ScreenCapture = pc::CaptureScreen;
     return c;
   }
 };

@@ -86,7 +86,7 @@ TEST_P(SettingsKeys, StatusLineFollows) {
   Drive setup;
   std::string keys;
   for (const Step& s : c.Steps) keys += s.Key + " ";
-  pc::Machine m(setup.Config(keys + "Esc"));
+  ScriptedMachine m(setup.Config(), keys + "Esc");
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0) << m.LastEnd().Message;
   ASSERT_EQ(rec.Keys.size(), c.Steps.size() + 1);
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Shell, SettingsKeys, testing::ValuesIn(Cases()),
 
 TEST(StatusLine, StartsAsDrawnWithTheStartValues) {
   Drive setup;
-  pc::Machine m(setup.Config("Esc"));
+  ScriptedMachine m(setup.Config(), "Esc");
   Recorder rec(m);
   int rows = 0;
   rec.AtKey = [&](pc::Machine& machine, std::size_t) { rows = machine.Display().Rows; };
@@ -129,7 +129,7 @@ TEST(StatusLine, StartsAsDrawnWithTheStartValues) {
 // a dark-grey background, in the text and the graphics modes alike.
 TEST(StatusLine, F8MarksTheFontFieldAndSwitchesBit7) {
   Drive setup;
-  pc::Machine m(setup.Config("F8 F8 F2 F2 F8 F3 F2 F8 Esc"));
+  ScriptedMachine m(setup.Config(), "F8 F8 F2 F2 F8 F3 F2 F8 Esc");
   Recorder rec(m);
   std::vector<uint8_t> modeControl;
   rec.AtKey = [&](pc::Machine& machine, std::size_t) { modeControl.push_back(machine.AttributeRegister(0x10)); };
@@ -168,7 +168,7 @@ TEST(StatusLine, RedrawsAfterARetraceOnlyWhenSomethingChanged) {
   };
   for (const Row& row : rows) {
     Drive setup;
-    pc::Machine m(setup.Config(std::string(row.Keys) + " Esc"));
+    ScriptedMachine m(setup.Config(), std::string(row.Keys) + " Esc");
     Recorder rec(m);
     rec.AtKey = [&](pc::Machine& machine, std::size_t) {
       // A mark on the screen that only a copy of the whole main screen removes.

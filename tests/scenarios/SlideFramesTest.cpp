@@ -34,7 +34,7 @@ TEST(Slides, EachFrameMovesThePanelTwoColumns) {
   Drive setup;
   for (int i = 0; i < 25; ++i) setup.Dir.Write("F" + std::to_string(10 + i) + ".ANS", "x");
   // The first three presses: in left/out left, in right/out left, in left/out right.
-  pc::Machine m(setup.Config("Down F1 'x' F1 'x' F1 'x' Esc"));
+  ScriptedMachine m(setup.Config(), "Down F1 'x' F1 'x' F1 'x' Esc");
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0);
   ASSERT_EQ(rec.Keys.size(), 8u);

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/Machine.h"
-#include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
 #include "support/TempDir.h"
 
@@ -27,7 +27,6 @@ class StreamFixture : public ::testing::Test {
     pc::MachineConfig config;
     config.Mounts = {{'D', Dir.Str()}};
     config.StartDirectory = Dir.Str();
-    config.StopWhenScriptEnds = false;
     Machine = std::make_unique<pc::Machine>(config);
     Machine->Boot();
     return *Machine;

@@ -21,7 +21,7 @@ struct GridCell {
   bool operator==(const GridCell&) const = default;
 };
 
-struct GridRow {
+struct GridRow : ListRow {
   std::array<GridCell, 80> Cells{};
 };
 

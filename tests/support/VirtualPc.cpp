@@ -6,17 +6,22 @@
 
 namespace testing_support {
 
-pc::MachineConfig HeadlessConfig(const TempDir& drive, const std::string& keys) {
+pc::MachineConfig HeadlessConfig(const TempDir& drive) {
   pc::MachineConfig config;
   config.Mounts = {{'C', drive.Str()}};
   config.StartDirectory = drive.Str();
-  config.Keys = keys;
   config.RealClock = false;
   config.HostPathSet = true;
-  config.TimeLimitMs = 3600 * 1000;  // a program stuck in Idle ends with 124
-  config.PngCapture = pc::CapturePng;
-  config.ScreenCapture = pc::CaptureScreen;
   return config;
+}
+
+pc::ScriptSettings HeadlessScript(const std::string& keys) {
+  pc::ScriptSettings script;
+  script.Keys = keys;
+  script.TimeLimitMs = 3600 * 1000;  // a program stuck in Idle ends with 124
+  script.PngCapture = pc::CapturePng;
+  script.ScreenCapture = pc::CaptureScreen;
+  return script;
 }
 
 void WaitRetraceStart() {

@@ -7,16 +7,26 @@
 #include <string>
 #include <vector>
 
+#include "host/ScriptedFrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
 namespace testing_support {
 
 // C: is the temporary directory, the program starts in its root, virtual
-// clock, an empty DOS PATH, png: and screen: captures as the launcher takes
-// them; a run ends with exit code 124 after an hour of machine time.
-pc::MachineConfig HeadlessConfig(const TempDir& drive, const std::string& keys = "");
+// clock, an empty DOS PATH.
+pc::MachineConfig HeadlessConfig(const TempDir& drive);
+// The keys, png: and screen: captures as the launcher takes them, and a run
+// that ends with exit code 124 after an hour of machine time.
+pc::ScriptSettings HeadlessScript(const std::string& keys = "");
+// The two together.
+class HeadlessMachine : public ScriptedMachine {
+ public:
+  explicit HeadlessMachine(const TempDir& drive, const std::string& keys = "")
+      : ScriptedMachine(HeadlessConfig(drive), HeadlessScript(keys)) {}
+};
 
 // Idles until the predicate holds; false when it did not within maxIdles.
 template <class Predicate>

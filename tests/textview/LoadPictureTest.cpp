@@ -7,7 +7,7 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/MainScreen.h"
 #include "support/TempDir.h"
 #include "support/VirtualPc.h"
 #include "textview/TextView.h"
@@ -31,9 +31,10 @@ void LoadProgram() {
   const std::size_t heap = pc::Machine::Current().HeapUsed();
   Result = {};
   Result.Reached = LoadTextPicture("T.ANS", ModeIndex);
-  Result.WindowAtHead = TextRows.WindowTop == TextRows.Head;
-  Result.FirstRow.assign(TextRows.Head->Cells, TextRows.Head->Cells + RowBytes);
-  for (const TextRow* row = TextRows.Head; row != nullptr; row = row->Next) {
+  const TextRowList& rows = TextViewer.Rows;
+  Result.WindowAtHead = rows.WindowTop == rows.Head;
+  Result.FirstRow.assign(rows.Head->Cells.begin(), rows.Head->Cells.end());
+  for (const TextRow* row = rows.Head; row != nullptr; row = row->Next) {
     std::string text;
     for (int i = 0; i < RowBytes; i += 2) text += char(row->Cells[i]);
     text.erase(text.find_last_not_of(' ') + 1);
@@ -47,7 +48,7 @@ void LoadProgram() {
 Loaded Load(const std::string& bytes, uint8_t modeIndex = 8) {
   testing_support::TempDir dir;
   dir.Write("T.ANS", bytes);
-  pc::Machine machine(testing_support::HeadlessConfig(dir));
+  testing_support::HeadlessMachine machine(dir);
   ModeIndex = modeIndex;
   EXPECT_EQ(machine.Run(LoadProgram), 0) << machine.LastEnd().Message;
   return Result;

@@ -10,8 +10,11 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
+#include "screen/MainScreen.h"
+#include "screen/Palette.h"
+#include "screen/Settings.h"
 #include "shell/Shell.h"
+#include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 #include "textview/TextView.h"
 
@@ -150,17 +153,16 @@ class TextViewTest : public ::testing::Test {
     pc::MachineConfig config;
     config.Mounts = {{'D', Dir.Str()}};
     config.StartDirectory = Dir.Str();
-    config.Keys = keys;
     probe.reset();
     machine.reset();
-    machine = std::make_unique<pc::Machine>(config);
+    machine = std::make_unique<testing_support::ScriptedMachine>(config, keys);
     probe = std::make_unique<Recorder>(*machine);
     machine->SetProbe(probe.get());
     if (recorder != nullptr) *recorder = probe.get();
     return machine->Run(ViewerProgram);
   }
 
-  std::unique_ptr<pc::Machine> machine;
+  std::unique_ptr<testing_support::ScriptedMachine> machine;
   std::unique_ptr<Recorder> probe;
 };
 
@@ -421,8 +423,7 @@ TEST_F(TextViewTest, MainLoopLaunchesTheViewerAndFadesBack) {
     config.StartDirectory = Dir.Str();
     // F2 turns "25 row " into "50 row "; Space does nothing but show the screen.
     const std::size_t first = rows == 25 ? 0 : 1;
-    config.Keys = std::string(rows == 25 ? "" : "F2 ") + "Space Enter Esc Esc";
-    pc::Machine m(config);
+    testing_support::ScriptedMachine m(config, std::string(rows == 25 ? "" : "F2 ") + "Space Enter Esc Esc");
     Recorder rec(m);
     m.SetProbe(&rec);
     ASSERT_EQ(m.Run(KestrelMain), 0);

@@ -109,7 +109,7 @@ TEST_F(VgaTest, TheMonitorShowsEveryLineOfTheScreen) {
   for (uint16_t mode = 0; mode < 8; ++mode) {
     SCOPED_TRACE(mode);
     ASSERT_TRUE(SetUnchainedModeDefault(mode));
-    const ModeDescriptor& d = ModeDescriptors[mode];
+    const ModeDescriptor& d = DisplayModes[mode].Vga;
     for (int i = 0; i < 256; ++i) SetDacEntry(uint8_t(i), uint8_t(i & 63), uint8_t(i >> 6), 0);
     for (int y = 0; y < d.VisibleHeight; ++y) FillBlock(0, uint16_t(y), uint16_t(d.VisibleWidth - 1), uint16_t(y), uint16_t(y % 255 + 1));
     const pc::Picture picture = pc::ComposePicture(machine.Display());
@@ -200,8 +200,8 @@ TEST_F(VgaTest, VirtualPageRequestsAreCheckedAgainstTheModeLimits) {
       EXPECT_EQ(VgaState.LineBytes, c.LineBytes);
       EXPECT_EQ(VgaState.PageSize, uint32_t(c.LineBytes) * c.Height);
       EXPECT_EQ(machine.Crtc(0x13), c.LineBytes / 2);
-      EXPECT_EQ(VgaState.MaxWindowX, c.LineBytes * 4 - ModeDescriptors[c.Mode].VisibleWidth);
-      EXPECT_EQ(VgaState.MaxWindowY, c.Height - ModeDescriptors[c.Mode].VisibleHeight);
+      EXPECT_EQ(VgaState.MaxWindowX, c.LineBytes * 4 - DisplayModes[c.Mode].Vga.VisibleWidth);
+      EXPECT_EQ(VgaState.MaxWindowY, c.Height - DisplayModes[c.Mode].Vga.VisibleHeight);
     } else {
       EXPECT_EQ(log.Events.size(), 0u) << "a refusal touched the hardware";
       EXPECT_EQ(std::memcmp(&before, &VgaState, sizeof before), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -12,6 +13,7 @@
 
 #include "scenarios/KestrelRun.h"
 #include "support/TempDir.h"
+#include "support/VirtualPc.h"
 #include "support/ZipMaker.h"
 
 namespace {
@@ -42,15 +44,13 @@ struct ArchiveRun {
   TempDir Host, Store;
   fs::path Zip = Store.Path() / "PACK.ZIP";
 
-  pc::MachineConfig Config(const std::string& keys) const {
+  pc::MachineConfig Config() const {
     pc::MachineConfig c;
     c.Mounts = {{'C', Host.Str()}};
     c.Archives = {{'D', Zip.string()}};
     c.StartDrive = 'D';
-    c.Keys = keys;
     c.HostPath.clear();
     c.HostPathSet = true;
-    c.TimeLimitMs = 3600 * 1000;
     return c;
   }
 };
@@ -64,7 +64,8 @@ TEST(ZipRun, TheListShowsTheArchiveAndAFileInAFolderOpensInTheViewer) {
       .File("ART/NOTES.TXT", "not listed by the masks")
       .Write(run.Zip);
   // List, <ART>, down to the second file, open it, leave the viewer, leave.
-  pc::Machine m(run.Config("Enter Down Down Enter wait:1000 Esc wait:2000 Esc"));
+  testing_support::ScriptedMachine m(run.Config(),
+                                     testing_support::HeadlessScript("Enter Down Down Enter wait:1000 Esc wait:2000 Esc"));
   Recorder rec(m);
   ASSERT_EQ(RunKestrel(m), 0) << m.LastEnd().Message;
   EXPECT_EQ(TextAt(rec.BootScreen, 1, 3, 11), "D:\\>KESTREL");
@@ -102,7 +103,7 @@ TEST(ZipRun, AnEntryThatCannotBeReadEndsTheRunWithTheRunTimeErrorReport) {
   for (const Case& c : cases) {
     ArchiveRun run;
     c.Archive.Write(run.Zip);
-    pc::Machine m(run.Config("Enter wait:5000 Esc"));
+    testing_support::ScriptedMachine m(run.Config(), testing_support::HeadlessScript("Enter wait:5000 Esc"));
     EXPECT_EQ(RunKestrel(m), c.ExitCode) << c.What;
     EXPECT_EQ(m.LastEnd().Message, c.Message) << c.What;
   }
@@ -123,9 +124,9 @@ TEST(ZipRun, AGibibyteEntryUnderA16MebibyteHeapEndsWith203AndHostMemoryStaysBoun
   ArchiveRun run;
   ZipMaker().Repeated("HUGE.ANS", 'A', uint64_t(1) << 30).Write(run.Zip);
   ASSERT_LT(fs::file_size(run.Zip), 2u << 20);
-  pc::MachineConfig config = run.Config("Enter wait:60000 Esc");
+  pc::MachineConfig config = run.Config();
   config.HeapBytes = 16u << 20;
-  pc::Machine m(config);
+  testing_support::ScriptedMachine m(config, testing_support::HeadlessScript("Enter wait:60000 Esc"));
   std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here, where the kernel allows it
   const std::size_t before = StatusKib("VmRSS:");
   EXPECT_EQ(RunKestrel(m), 203);
@@ -162,12 +163,13 @@ TEST(ZipRun, NothingReachesTheArchiveWhateverTheProgramDoes) {
       .Write(run.Zip);
   const Snapshot before = Take(run.Zip);
   // Every kind of visit: the list, a folder, each viewer, settings, help.
-  pc::Machine m(run.Config("Enter Down Enter wait:500 Esc wait:2000 Home Enter wait:500 Down Down F2 F2 Enter "
-                           "wait:3000 Esc wait:2000 F1 wait:2000 Esc wait:1000 Esc"));
+  testing_support::ScriptedMachine m(
+      run.Config(), testing_support::HeadlessScript("Enter Down Enter wait:500 Esc wait:2000 Home Enter wait:500 Down Down "
+                                                    "F2 F2 Enter wait:3000 Esc wait:2000 F1 wait:2000 Esc wait:1000 Esc"));
   Recorder rec(m);
   EXPECT_EQ(RunKestrel(m), 0);
   EXPECT_EQ(m.LastEnd().Message, "");
-  EXPECT_EQ(m.UnrunScriptToken(), "");
+  EXPECT_EQ(m.Script().UnrunToken(m), "");
   EXPECT_EQ(rec.Keys.size(), 15u);
   // The masks came from the archive's own mask file.
   EXPECT_EQ(ListShown(rec.Keys[0].Shown), (std::vector<std::string>{"<ART>", "KESTREL.MSK", "TOP.ANS", "[C:]", "[D:]"}));

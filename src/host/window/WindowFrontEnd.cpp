@@ -11,21 +11,15 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <string>
 #include <utility>
 
 #include "host/FrontEnds.h"
 #include "host/window/Window.h"
+#include "platform/Clock.h"
 
 namespace pc::window {
 namespace {
-
-int64_t MonotonicNs() {
-  timespec ts{};
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
 
 // UTF-8 text from SDL as code points; a broken sequence yields nothing.
 template <class Each>
@@ -375,7 +369,7 @@ void WindowFrontEnd::PollInput(Machine& machine) {
 void WindowFrontEnd::WaitUntil(Machine& machine, int64_t deadlineNs) {
   // Whole milliseconds only: the machine sleeps the rest of the way itself.
   for (;;) {
-    const int64_t ms = (deadlineNs - MonotonicNs()) / 1000000;
+    const int64_t ms = (deadlineNs - Clock::HostMonotonic()) / 1000000;
     if (ms <= 0) return;
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, int(std::min<int64_t>(ms, 1000))) && (Handle(machine, e) || !Settled())) {

@@ -1,10 +1,10 @@
-// Keys as the main loop and the help panel read them: one byte per key.
+// Keys as the program reads them: one byte per key.
 #pragma once
 
 #include <cstdint>
 
-// Codes the main loop acts on. Extended keys give their scan code, so a plain
-// character with the same code acts like the key ("G" is Home, ";" is F1).
+// Extended keys give their scan code, so a plain character with the same
+// code acts like the key ("G" is Home, ";" is F1, "P" is Down).
 namespace KeyCodes {
 constexpr uint8_t Enter = 0x0D;
 constexpr uint8_t Esc = 0x1B;

@@ -1,4 +1,4 @@
-#include "platform/KeyScript.h"
+#include "host/KeyScript.h"
 
 namespace pc {
 

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/KeyScript.h"
+#include "host/KeyScript.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "support/VirtualPc.h"
@@ -14,6 +16,9 @@
 namespace {
 
 using testing_support::HeadlessConfig;
+using testing_support::HeadlessMachine;
+using testing_support::HeadlessScript;
+using testing_support::ScriptedMachine;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
@@ -71,12 +76,13 @@ TEST(KeyScriptParse, BadTokensAreNamed) {
 
 class Script : public ::testing::Test {
  protected:
-  std::unique_ptr<pc::Machine> Boot(const std::string& keys, bool stop = true,
-                                    decltype(pc::MachineConfig::PngCapture) png = nullptr) {
-    pc::MachineConfig config = HeadlessConfig(dir, keys);
-    config.StopWhenScriptEnds = stop;
-    if (png) config.PngCapture = std::move(png);
-    auto m = std::make_unique<pc::Machine>(config);
+  // Booted, not run: the script steps at every Idle and ends nothing.
+  std::unique_ptr<ScriptedMachine> Boot(const std::string& keys, bool stop = true,
+                                        decltype(pc::ScriptSettings::PngCapture) png = nullptr) {
+    pc::ScriptSettings script = HeadlessScript(keys);
+    script.StopWhenScriptEnds = stop;
+    if (png) script.PngCapture = std::move(png);
+    auto m = std::make_unique<ScriptedMachine>(HeadlessConfig(dir), script);
     m->Boot();
     return m;
   }
@@ -228,7 +234,7 @@ void ReadKeysForever() {
 }
 
 TEST_F(Script, UsedUpWhileWaitingForAKeyEndsTheRunWith125) {
-  pc::Machine m(HeadlessConfig(dir, "'a' Down wait:100"));
+  HeadlessMachine m(dir, "'a' Down wait:100");
   KeysSeen = 0;
   EXPECT_EQ(m.Run(&ReadKeysForever), 125);
   EXPECT_EQ(KeysSeen, 3);
@@ -237,7 +243,7 @@ TEST_F(Script, UsedUpWhileWaitingForAKeyEndsTheRunWith125) {
 }
 
 TEST_F(Script, AnEmptyScriptEndsAtTheFirstWaitForAKey) {
-  pc::Machine m(HeadlessConfig(dir));
+  HeadlessMachine m(dir);
   EXPECT_EQ(m.Run([] {
     testing_support::IdleFor(pc::Machine::Current(), 2000000000);  // busy, not waiting for keys
     (void)ReadKey();
@@ -248,9 +254,9 @@ TEST_F(Script, AnEmptyScriptEndsAtTheFirstWaitForAKey) {
 }
 
 TEST_F(Script, WithoutStopTheProgramKeepsWaiting) {
-  pc::MachineConfig config = HeadlessConfig(dir, "'a'");
-  config.StopWhenScriptEnds = false;
-  pc::Machine m(config);
+  pc::ScriptSettings script = HeadlessScript("'a'");
+  script.StopWhenScriptEnds = false;
+  ScriptedMachine m(HeadlessConfig(dir), script);
   EXPECT_EQ(m.Run([] {
     (void)ReadKey();
     for (int i = 0; i < 1000; ++i) {
@@ -263,22 +269,22 @@ TEST_F(Script, WithoutStopTheProgramKeepsWaiting) {
 }
 
 TEST_F(Script, ABadScriptIsReportedAndNothingRuns) {
-  pc::Machine m(HeadlessConfig(dir, "Enter Bogus"));
+  HeadlessMachine m(dir, "Enter Bogus");
+  EXPECT_EQ(m.Script().Error(), "bad key script token \"Bogus\"");
   static bool ran = false;
   ran = false;
   EXPECT_EQ(m.Run([] { ran = true; }), 2);
   EXPECT_FALSE(ran);
   EXPECT_EQ(m.LastEnd().Message, "bad key script token \"Bogus\"");
-  EXPECT_THROW(m.Boot(), std::invalid_argument);
 }
 
 TEST_F(Script, ACaptureThatCannotBeWrittenEndsTheRun) {
-  pc::Machine m(HeadlessConfig(dir, "screen:" + (dir.Path() / "missing" / "x.bin").string()));
+  HeadlessMachine m(dir, "screen:" + (dir.Path() / "missing" / "x.bin").string());
   EXPECT_EQ(m.Run([] { ReadKeysForever(); }), 1);
   EXPECT_NE(m.LastEnd().Message.find("cannot write"), std::string::npos);
-  pc::MachineConfig none = HeadlessConfig(dir, "png:x.png");
+  pc::ScriptSettings none = HeadlessScript("png:x.png");
   none.PngCapture = nullptr;
-  pc::Machine n(none);
+  ScriptedMachine n(HeadlessConfig(dir), none);
   EXPECT_EQ(n.Run([] { ReadKeysForever(); }), 1) << "no monitor installed";
   EXPECT_EQ(n.LastEnd().Message, "key script: nothing installed to take png:x.png");
 }

@@ -1,18 +1,15 @@
-#include "shell/Palette.h"
+#include "screen/Palette.h"
 
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "screen/VgaPorts.h"
 
 uint8_t SavedPalette[PaletteBytes];
 uint8_t WorkingPalette[PaletteBytes];
 
 namespace {
 
-constexpr uint16_t DacWriteIndex = 0x3C8;
-constexpr uint16_t DacData = 0x3C9;
-constexpr uint16_t InputStatus1 = 0x3DA;
-constexpr uint8_t VerticalRetrace = 0x08;
 constexpr int FadeSteps = 63;
 
 }  // namespace
@@ -26,14 +23,14 @@ void WriteDac(const uint8_t* palette) {
   OutPort(DacWriteIndex, 0);
   // A retrace already under way is good enough: the burst only has to start
   // while the beam is off the screen.
-  while (!(InPort(InputStatus1) & VerticalRetrace)) Idle();
+  WaitInRetrace();
   DisableInterrupts();
   for (int i = 0; i < PaletteBytes; ++i) OutPort(DacData, palette[i]);
   EnableInterrupts();
   // On a real VGA the 768 writes outlast the short retrace, so the next
   // burst always meets a new one; here the writes take no time, so the
   // retrace they ran in is let pass. A fade thus keeps one step per frame.
-  while (InPort(InputStatus1) & VerticalRetrace) Idle();
+  WaitOutOfRetrace();
 }
 
 void FadeToRed() {
@@ -61,11 +58,4 @@ void FadeToSaved() {
     }
     WriteDac(WorkingPalette);
   }
-}
-
-void WaitVerticalRetrace() {
-  // Wait out a retrace already begun so that what follows starts at the top
-  // of a blanking interval.
-  while (InPort(InputStatus1) & VerticalRetrace) Idle();
-  while (!(InPort(InputStatus1) & VerticalRetrace)) Idle();
 }

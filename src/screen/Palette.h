@@ -1,4 +1,4 @@
-// The two palettes, the DAC burst and the red fades; the retrace wait.
+// The two palettes, the DAC burst and the red fades.
 #pragma once
 
 #include <cstdint>
@@ -13,4 +13,3 @@ void ResetPalettes();
 void WriteDac(const uint8_t* palette);
 void FadeToRed();
 void FadeToSaved();
-void WaitVerticalRetrace();

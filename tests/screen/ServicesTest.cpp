@@ -6,7 +6,8 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Shell.h"
+#include "screen/Cursor.h"
+#include "screen/MainScreen.h"
 
 namespace {
 

@@ -6,7 +6,8 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
-#include "shell/Palette.h"
+#include "screen/Palette.h"
+#include "screen/VgaPorts.h"
 
 namespace {
 

@@ -1,0 +1,89 @@
+// The picture as the viewers keep it: a doubly linked list of rows on the
+// program's heap, and a window over it. While a file is read the window is
+// the stretch of rows that the cursor may address, always the last rows of
+// the list; afterwards it is the rows on the screen.
+#pragma once
+
+#include "platform/Platform.h"
+
+// A row of some target's list, as the escape-sequence interpreter holds it
+// (the cursor's current and saved rows): it only keeps and compares them,
+// and the target turns them back into its own rows.
+struct ListRow {};
+
+// The links of a row type: struct TextRow : RowLinks<TextRow> { cells }.
+// A fresh row is the row type's value-initialised state (its blank cells).
+template <class Row>
+struct RowLinks : ListRow {
+  Row* Next = nullptr;
+  Row* Prev = nullptr;
+};
+
+template <class Row>
+struct RowList {
+  Row* Head = nullptr;
+  Row* WindowTop = nullptr;
+  Row* WindowBottom = nullptr;
+
+  // count fresh rows (at least one), all in the window. An exhausted heap
+  // is run-time error 203.
+  void Create(int count) {
+    Row* first = HeapNew<Row>();
+    Head = WindowTop = WindowBottom = first;
+    for (int n = 2; n <= count; ++n) Link(HeapNew<Row>());
+  }
+
+  // A fresh row after the tail, WindowBottom; the window moves down one row
+  // and keeps its span. Returns the new row.
+  Row* Append() {
+    Row* row = HeapNew<Row>();
+    Link(row);
+    WindowTop = WindowTop->Next;
+    return row;
+  }
+
+  // Every row back to the heap, from Head; the list is empty afterwards.
+  void Free() {
+    while (Head != nullptr) {
+      Row* row = Head;
+      Head = row->Next;
+      HeapDelete(row);
+    }
+    WindowTop = WindowBottom = nullptr;
+  }
+
+  // The window one row further, keeping its span; false (and nothing moved)
+  // at that end of the list.
+  bool WindowDown() {
+    if (WindowBottom->Next == nullptr) return false;
+    WindowTop = WindowTop->Next;
+    WindowBottom = WindowBottom->Next;
+    return true;
+  }
+  bool WindowUp() {
+    if (WindowTop->Prev == nullptr) return false;
+    WindowTop = WindowTop->Prev;
+    WindowBottom = WindowBottom->Prev;
+    return true;
+  }
+
+  // A window of `rows` rows, or the whole list when it is shorter, at
+  // either end of the list. Placed from the end itself: no walk over the
+  // rows in between beyond the one to reach the tail.
+  void WindowToStart(int rows) {
+    WindowTop = WindowBottom = Head;
+    for (int n = 2; n <= rows && WindowBottom->Next != nullptr; ++n) WindowBottom = WindowBottom->Next;
+  }
+  void WindowToEnd(int rows) {
+    while (WindowBottom->Next != nullptr) WindowBottom = WindowBottom->Next;
+    WindowTop = WindowBottom;
+    for (int n = 2; n <= rows && WindowTop->Prev != nullptr; ++n) WindowTop = WindowTop->Prev;
+  }
+
+ private:
+  void Link(Row* row) {
+    row->Prev = WindowBottom;
+    WindowBottom->Next = row;
+    WindowBottom = row;
+  }
+};

@@ -1,0 +1,4 @@
+#include "screen/Settings.h"
+
+SettingsRecord Settings;
+std::string StartDirectory;
