@@ -27,7 +27,7 @@ namespace pc {
 constexpr uint8_t DosTooManyOpenFiles = 4;
 constexpr uint8_t DosAccessDenied = 5;
 constexpr uint8_t DosInvalidHandle = 6;
-constexpr uint8_t DosDataError = 23;  // a bad CRC
+constexpr uint8_t DosDataError = 23;  // DOS's "data error (CRC)": damaged data in an archive
 constexpr uint8_t DosReadFault = 30;
 constexpr uint8_t DosReadPastEnd = 100;  // the run time's "disk read error"
 

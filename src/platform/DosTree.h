@@ -50,7 +50,7 @@ class DosFileSource {
   virtual long Read(char* into, std::size_t count) = 0;
   // After a read error: its DOS error, and in `why` a few words more when
   // the code alone would not tell the user what went wrong.
-  virtual uint8_t ReadError(std::string& /*why*/) const { return 30; }
+  virtual uint8_t ReadError(std::string& /*why*/) const { return 30; }  // read fault
   virtual bool Size(uint64_t& size) const = 0;
   virtual bool Close() = 0;  // false when the close failed
 };
