@@ -101,7 +101,7 @@ class MemoryTree : public pc::DosTree {
   pc::EntryStamp Stamp(const pc::TreePath& path) const override {
     return {0, uint32_t(path.empty() ? 0 : path.back().size()), false};
   }
-  uint8_t Open(const pc::TreePath& path, std::unique_ptr<pc::DosFileSource>& file) const override {
+  uint8_t Open(const pc::TreePath& path, std::unique_ptr<pc::DosFileSource>& file, std::string&) const override {
     const Node* node = Find(path);
     if (node == nullptr || node->Kind == pc::EntryKind::None) return DosFileNotFound;
     if (node->Kind == pc::EntryKind::Directory) return pc::DosAccessDenied;

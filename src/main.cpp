@@ -36,15 +36,17 @@ constexpr int UsageExitCode = 2;
 constexpr const char* Version = KESTREL_VERSION;
 
 constexpr const char* Usage =
-    "Usage: kestrel [OPTIONS] [DIRECTORY | FILE]\n"
+    "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
     "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
     "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
     "The program starts in DIRECTORY (the current directory by default). Given a\n"
     "FILE, it starts in the file's directory and opens the file in the text viewer,\n"
-    "as if it had been chosen in the list; Esc leaves to the list.\n"
-    "Drive C: is the host's / unless a --mount covers the place.\n"
+    "as if it had been chosen in the list; Esc leaves to the list. Given PACK.ZIP (a\n"
+    "file named *.zip, or one that begins as a ZIP archive does), it mounts the\n"
+    "archive as a read-only drive, the first free letter from D: on, and starts at\n"
+    "its root. Drive C: is the host's / unless a --mount covers the place.\n"
     "\n"
     "Options:\n"
     "  --display=window|terminal|none\n"
@@ -52,6 +54,7 @@ constexpr const char* Usage =
     "                      nowhere (headless, driven by --keys). Default: a window\n"
     "                      when a display can be opened, else the terminal.\n"
     "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
+    "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"
     "  --keys=SCRIPT       type these keys, blank-separated:\n"
     "                        Enter Esc Up Down Left Right PgUp PgDn Home End\n"
     "                        F1..F10 Space Plus Minus  'c' (a printable character)\n"
@@ -90,18 +93,20 @@ constexpr const char* Usage =
     "\n"
     "Exit codes: the program's own (0 normally, N for run-time error N),\n"
     "1 when a picture or a capture cannot be written, 2 for a bad command line or\n"
-    "a path that cannot be opened, 125 when a headless key script ran out.\n";
+    "a path or an archive that cannot be opened, 125 when a headless key script ran\n"
+    "out.\n";
 
 enum class DisplayKind { Auto, Window, Terminal, None };
 
 struct Options {
   DisplayKind Display = DisplayKind::Auto;
   std::optional<bool> RealClock;
-  std::vector<std::pair<char, std::string>> Mounts;
+  std::vector<std::pair<char, std::string>> Mounts;    // host directories
+  std::vector<std::pair<char, std::string>> Archives;  // ZIP archives, as given
   std::string Keys;
   std::optional<std::size_t> HeapBytes;
   pc::FontChoice Font = pc::FontChoice::Vga;
-  std::vector<std::string> Places;  // the DIRECTORY or FILE arguments
+  std::vector<std::string> Places;  // the DIRECTORY, FILE or PACK.ZIP arguments
   std::optional<std::string> Render;
   std::optional<int> Rows;
   bool Ice = false;
@@ -151,15 +156,29 @@ std::size_t ParseHeap(std::string_view text) {
   return value * multiplier;
 }
 
+bool LetterTaken(const Options& options, char letter) {
+  for (const auto* drives : {&options.Mounts, &options.Archives})
+    for (const auto& [existing, path] : *drives)
+      if (existing == letter) return true;
+  return false;
+}
+
+// A directory or a ZIP archive; an archive is checked as the machine mounts it.
 void ParseMount(std::string_view value, Options& options) {
   if (value.size() < 3 || value[1] != ':')
-    Fail("--mount='" + std::string(value) + "': expected X:DIR, a drive letter, a colon and a directory");
+    Fail("--mount='" + std::string(value) +
+         "': expected X:DIR or X:PACK.ZIP, a drive letter, a colon and a directory or a ZIP archive");
   char letter = value[0];
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') Fail("--mount='" + std::string(value) + "': '" + std::string(1, value[0]) + "' is not a drive letter A-Z");
-  for (const auto& [existing, dir] : options.Mounts)
-    if (existing == letter) Fail("--mount: drive " + std::string(1, letter) + ": is given twice");
-  options.Mounts.emplace_back(letter, CanonicalDirectory(std::string(value.substr(2)), "--mount: directory"));
+  if (LetterTaken(options, letter)) Fail("--mount: drive " + std::string(1, letter) + ": is given twice");
+  const std::string path(value.substr(2));
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) {
+    options.Archives.emplace_back(letter, path);
+    return;
+  }
+  options.Mounts.emplace_back(letter, CanonicalDirectory(path, "--mount: directory"));
 }
 
 Options ParseOptions(int argc, char** argv) {
@@ -277,9 +296,11 @@ launcher::Place PlaceOrFail(const std::string& given) {
 // The machine, and the key script its scripted front end types.
 pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script) {
   if (options.Places.size() > 1)
-    Fail("only one DIRECTORY or FILE may be given ('" + options.Places[0] + "' and '" + options.Places[1] + "')");
+    Fail("only one DIRECTORY, FILE or PACK.ZIP may be given ('" + options.Places[0] + "' and '" + options.Places[1] +
+         "')");
   pc::MachineConfig config;
   config.Mounts = options.Mounts;
+  config.Archives = options.Archives;
 
   std::vector<pc::KeyToken> tokens;
   const std::string scriptError = pc::ParseKeyScript(options.Keys, tokens);
@@ -306,6 +327,15 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
       if (!launcher::PrepareFileStart(place, config, script.Keys, why)) Fail(why);
       break;
     }
+    case launcher::Place::Kind::Archive: {
+      // The first letter from D: that no --mount took.
+      char letter = 'D';
+      while (letter <= 'Z' && LetterTaken(options, letter)) ++letter;
+      if (letter > 'Z') Fail("no drive letter is left for " + launcher::Quoted(options.Places[0]));
+      config.Archives.emplace_back(letter, options.Places[0]);
+      config.StartDrive = letter;
+      break;
+    }
   }
   return config;
 }
@@ -322,8 +352,10 @@ int RenderFiles(const Options& options) {
   for (const std::string& given : options.Places) {
     launcher::RenderJob job;
     job.File = PlaceOrFail(given);
-    if (job.File.Is != launcher::Place::Kind::File)
+    if (job.File.Is == launcher::Place::Kind::Directory)
       Fail(launcher::Quoted(given) + " is a directory; --render draws files");
+    if (job.File.Is == launcher::Place::Kind::Archive)
+      Fail(launcher::Quoted(given) + " is a ZIP archive; --render draws files");
     job.Output = intoDirectory ? (fs::path(out) / (job.File.Name + ".png")).string() : out;
     for (const launcher::RenderJob& other : jobs)
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
@@ -415,6 +447,8 @@ int RunKestrel(int argc, char** argv) {
   if (const std::string& problem = machine.Fonts().Problem; !problem.empty())
     WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: the VGA fonts could not be read (" + problem +
                                                "); showing Kestrel's own") + "\n");
+  for (const std::string& notice : machine.DriveNotices())
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
   std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
   pc::ScriptedFrontEnd scripted(script, frontEnd.get());
   machine.SetFrontEnd(&scripted);

@@ -3,11 +3,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace launcher {
 
 struct Place {
-  enum class Kind { Directory, File };
+  // An archive is a file that is a ZIP archive by its name (".zip") or by
+  // its first bytes: it is mounted as a drive rather than shown.
+  enum class Kind { Directory, File, Archive };
   Kind Is = Kind::Directory;
   std::string Directory;  // canonical: the directory itself, or the file's own
   std::string Name;       // the file's name in Directory; empty for a directory
@@ -20,5 +23,8 @@ inline std::string Quoted(const std::string& path) { return std::string(1, '\'')
 // An existing directory that can be listed or a file that can be read;
 // nothing, with the reason, for anything else.
 std::optional<Place> FindPlace(const std::string& given, std::string& why);
+
+// Whether a file's name or first bytes make it a ZIP archive.
+bool LooksLikeZip(const std::string& name, std::string_view start);
 
 }  // namespace launcher

@@ -64,6 +64,18 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
   return {path.substr(0, cut), path.substr(cut)};
 }
 
+// What an archive's drive leaves out, in one line.
+std::string LeftOut(const ZipMount& mount) {
+  const std::size_t total = mount.UnsafeNames + mount.Links;
+  std::string text = std::to_string(total) + (total == 1 ? " entry" : " entries") + " left out: ";
+  if (mount.UnsafeNames > 0)
+    text += std::to_string(mount.UnsafeNames) + (mount.UnsafeNames == 1 ? " name" : " names") +
+            " that could reach outside the archive";
+  if (mount.UnsafeNames > 0 && mount.Links > 0) text += ", ";
+  if (mount.Links > 0) text += std::to_string(mount.Links) + (mount.Links == 1 ? " symbolic link" : " symbolic links");
+  return text + " (" + (total == 1 ? "" : "the first: ") + "'" + mount.FirstLeftOut + "')";
+}
+
 }  // namespace
 
 std::string DosErrorText(uint8_t code) {
@@ -76,6 +88,7 @@ std::string DosErrorText(uint8_t code) {
     case 15: return "invalid drive";
     case 18: return "no more files";
     case 21: return "drive not ready";
+    case 23: return "data error";
     case 30: return "read fault";
     case 100: return "read past the end of the file";
     default: return "DOS error " + std::to_string(code);
@@ -100,6 +113,30 @@ DosDevice::DosDevice(const MachineConfig& config) {
     if (root.size() > 1 && root.back() == '/') root.pop_back();
     drives_[std::size_t(d)] = Drive{MakeHostTree(root, groups_), root, {}, {}};
   }
+  for (const auto& [letter, path] : config.Archives) {
+    const int d = DriveIndex(letter);
+    if (d < 0) throw std::invalid_argument(std::string("invalid drive letter '") + letter + "'");
+    const auto same = [&](const std::pair<char, std::string>& other) { return DriveIndex(other.first) == d; };
+    if (std::count_if(config.Mounts.begin(), config.Mounts.end(), same) +
+            std::count_if(config.Archives.begin(), config.Archives.end(), same) > 1)
+      throw std::invalid_argument(std::string("drive ") + DosUpper(letter) + ": is given twice");
+    ZipMount mount = MountZipFile(path);
+    if (!mount.Tree) throw std::invalid_argument("archive '" + path + "': " + mount.Problem);
+    if (mount.UnsafeNames + mount.Links > 0)
+      notices_.push_back("archive '" + path + "' (drive " + DosUpper(letter) + ":): " + LeftOut(mount));
+    drives_[std::size_t(d)] = Drive{std::move(mount.Tree), {}, {}, {}};
+  }
+
+  if (config.StartDrive != 0) {
+    const int d = DriveIndex(config.StartDrive);
+    if (d < 0 || !Mounted(d))
+      throw std::invalid_argument(std::string("start drive ") + config.StartDrive + ": is not mounted");
+    startDrive_ = d;
+    startDir_.clear();
+    startDos_ = std::string(1, char('A' + d)) + ":\\";
+    FinishSetup(config);
+    return;
+  }
 
   std::string start = config.StartDirectory;
   if (start.empty()) start = std::filesystem::current_path().string();
@@ -115,7 +152,10 @@ DosDevice::DosDevice(const MachineConfig& config) {
     throw std::invalid_argument("start directory " + start + " cannot be reached from its drive's root");
   if (startDos_.size() > MaxPathLength)
     throw std::invalid_argument("start directory " + start + " is deeper than DOS allows (255 characters)");
+  FinishSetup(config);
+}
 
+void DosDevice::FinishSetup(const MachineConfig& config) {
   if (config.HostPathSet || !config.HostPath.empty()) {
     hostPath_ = config.HostPath;
   } else if (const char* path = std::getenv("PATH")) {

@@ -27,6 +27,7 @@ namespace pc {
 constexpr uint8_t DosTooManyOpenFiles = 4;
 constexpr uint8_t DosAccessDenied = 5;
 constexpr uint8_t DosInvalidHandle = 6;
+constexpr uint8_t DosDataError = 23;  // DOS's "data error (CRC)": damaged data in an archive
 constexpr uint8_t DosReadFault = 30;
 constexpr uint8_t DosReadPastEnd = 100;  // the run time's "disk read error"
 
@@ -46,8 +47,9 @@ bool DosMaskMatches(std::string_view mask, std::string_view dosName);
 
 class DosDevice {
  public:
-  // Throws std::invalid_argument when a drive letter is not A-Z, or the start
-  // directory does not exist, lies in no drive or cannot be named in DOS.
+  // Throws std::invalid_argument when a drive letter is not A-Z or given
+  // twice, an archive cannot be a drive, or the start directory does not
+  // exist, lies in no drive or cannot be named in DOS.
   explicit DosDevice(const MachineConfig& config);
   ~DosDevice();
   DosDevice(const DosDevice&) = delete;
@@ -69,6 +71,8 @@ class DosDevice {
   std::string DosPathOfHost(const std::string& hostPath) const;
   // Current directory of the current drive, "C:\ART"; empty when not ready.
   std::string CurrentDirectory() const;
+  // What mounting found worth telling the user (Machine::DriveNotices).
+  const std::vector<std::string>& Notices() const { return notices_; }
 
   // ---- directories (drive 0 = current, 1 = A:, ...)
   // A current directory removed behind DOS's back is not looked in again:
@@ -98,6 +102,9 @@ class DosDevice {
   // the name can be read as one, else the name as given (upper-cased).
   std::string Describe(std::string_view name) const;
   std::string NameOf(FileHandle file) const;
+  // A few words on the cause of the last failed open or read, when its
+  // drive gave any; empty otherwise.
+  const std::string& FailureReason() const { return failureReason_; }
 
  private:
   struct Drive {
@@ -133,6 +140,8 @@ class DosDevice {
     std::vector<std::string> Parts;
   };
 
+  // The start-up that follows the drives and the start directory.
+  void FinishSetup(const MachineConfig& config);
   bool Mounted(int drive) const { return drives_[std::size_t(drive)].Tree != nullptr; }
   bool Ready(int drive) const;
   // The host drive with the deepest root holding the canonical host path; -1 when none.
@@ -163,6 +172,7 @@ class DosDevice {
   File* FileOf(FileHandle file);
   const File* FileOf(FileHandle file) const;
   uint8_t Peek(File& file, int& c);
+  uint8_t ReadFailure(const File& file);  // the source's DOS error, its reason kept
   Found Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const;
   void FillRec(SearchRec& rec);
 
@@ -179,6 +189,8 @@ class DosDevice {
   std::map<uint32_t, Search> searches_;
   uint32_t nextSearch_ = 1;
   std::map<FileHandle, File> files_;
+  std::vector<std::string> notices_;
+  mutable std::string failureReason_;  // of the last file operation
   std::vector<MemoryFile> memoryFiles_;
   std::vector<bool> memoryOpened_;
 };

@@ -46,6 +46,7 @@ uint8_t DosDevice::OpenFile(std::string_view name, FileHandle& file) { return Op
 
 uint8_t DosDevice::Open(std::string_view name, FileHandle& file) {
   file = 0;
+  failureReason_.clear();
   const int memory = InMemory(name);
   TreePath path;
   int drive = 0;
@@ -59,7 +60,7 @@ uint8_t DosDevice::Open(std::string_view name, FileHandle& file) {
   if (memory >= 0) {
     source = std::make_unique<BytesSource>(memoryFiles_[std::size_t(memory)].Bytes);
     memoryOpened_[std::size_t(memory)] = true;
-  } else if (const uint8_t error = drives_[std::size_t(drive)].Tree->Open(path, source)) {
+  } else if (const uint8_t error = drives_[std::size_t(drive)].Tree->Open(path, source, failureReason_)) {
     return error;
   }
   File& opened = files_[handle];
@@ -84,11 +85,16 @@ std::string DosDevice::NameOf(FileHandle file) const {
   return f ? f->Name : "handle " + std::to_string(file);
 }
 
+uint8_t DosDevice::ReadFailure(const File& file) {
+  failureReason_.clear();
+  return file.Source->ReadError(failureReason_);
+}
+
 uint8_t DosDevice::Peek(File& file, int& c) {
   if (file.Pos == file.Len) {
     file.Buffer.resize(TextBufferBytes);
     const long got = file.Source->Read(file.Buffer.data(), file.Buffer.size());
-    if (got < 0) return DosReadFault;
+    if (got < 0) return ReadFailure(file);
     file.Pos = 0;
     file.Len = std::size_t(got);
   }
@@ -97,6 +103,7 @@ uint8_t DosDevice::Peek(File& file, int& c) {
 }
 
 uint8_t DosDevice::TextEof(FileHandle file, bool& eof) {
+  failureReason_.clear();
   File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
   int c = 0;
@@ -106,6 +113,7 @@ uint8_t DosDevice::TextEof(FileHandle file, bool& eof) {
 }
 
 uint8_t DosDevice::TextRead(FileHandle file, std::size_t max, std::string& text) {
+  failureReason_.clear();
   text.clear();
   File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
@@ -120,6 +128,7 @@ uint8_t DosDevice::TextRead(FileHandle file, std::size_t max, std::string& text)
 }
 
 uint8_t DosDevice::TextSkipLine(FileHandle file) {
+  failureReason_.clear();
   File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
   for (;;) {
@@ -137,6 +146,7 @@ uint8_t DosDevice::TextSkipLine(FileHandle file) {
 }
 
 uint8_t DosDevice::FileSize(FileHandle file, uint32_t& size) const {
+  failureReason_.clear();
   const File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
   uint64_t bytes = 0;
@@ -146,6 +156,7 @@ uint8_t DosDevice::FileSize(FileHandle file, uint32_t& size) const {
 }
 
 uint8_t DosDevice::BlockRead(FileHandle file, void* buffer, uint16_t count) {
+  failureReason_.clear();
   File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
   char* into = static_cast<char*>(buffer);
@@ -154,7 +165,7 @@ uint8_t DosDevice::BlockRead(FileHandle file, void* buffer, uint16_t count) {
   f->Pos += done;
   while (done < count) {
     const long got = f->Source->Read(into + done, count - done);
-    if (got < 0) return DosReadFault;
+    if (got < 0) return ReadFailure(*f);
     if (got == 0) return DosReadPastEnd;
     done += std::size_t(got);
   }
@@ -162,6 +173,7 @@ uint8_t DosDevice::BlockRead(FileHandle file, void* buffer, uint16_t count) {
 }
 
 uint8_t DosDevice::Close(FileHandle file) {
+  failureReason_.clear();
   File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
   const bool closed = f->Source->Close();

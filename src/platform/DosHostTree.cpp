@@ -30,9 +30,7 @@ bool InsideRoot(const std::string& root, const std::string& path) {
          (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/');
 }
 
-namespace {
-
-uint32_t PackedTime(time_t t) {
+uint32_t PackedDosTime(time_t t) {
   std::tm tm{};
   if (localtime_r(&t, &tm) == nullptr) return 0;
   const int year = tm.tm_year + 1900;
@@ -42,6 +40,8 @@ uint32_t PackedTime(time_t t) {
   const uint32_t clock = uint32_t(tm.tm_hour) << 11 | uint32_t(tm.tm_min) << 5 | uint32_t(tm.tm_sec / 2);
   return date << 16 | clock;
 }
+
+namespace {
 
 uint8_t OpenError(int error) {
   switch (error) {
@@ -138,7 +138,7 @@ class HostTree : public DosTree {
     // Resolved as a listing resolves it: an entry that has become a link
     // out of the drive since tells nothing of what lies there.
     if (!Resolve(HostPath(path), st)) return stamp;
-    stamp.Time = PackedTime(st.st_mtime);
+    stamp.Time = PackedDosTime(st.st_mtime);
     if (S_ISDIR(st.st_mode)) return stamp;
     stamp.Size = st.st_size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(st.st_size);
     // Read-only is the write bit of the class the user falls in; root's
@@ -154,7 +154,7 @@ class HostTree : public DosTree {
     return stamp;
   }
 
-  uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file) const override {
+  uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& /*why*/) const override {
     const std::string real = CanonicalPath(HostPath(path));
     if (real.empty()) return OpenError(errno);
     if (!InsideRoot(root_, real)) return DosFileNotFound;

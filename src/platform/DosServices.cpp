@@ -12,7 +12,8 @@ namespace {
 pc::DosDevice& Dos() { return pc::Machine::Current().Internals().Dos; }
 
 [[noreturn]] void Fail(uint8_t code, const std::string& service, const std::string& file) {
-  RunTimeError(code, service + " " + file + ": " + pc::DosErrorText(code));
+  const std::string& reason = Dos().FailureReason();
+  RunTimeError(code, service + " " + file + ": " + pc::DosErrorText(code) + (reason.empty() ? "" : " (" + reason + ")"));
 }
 
 void Check(uint8_t code, const char* service, FileHandle file) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +48,9 @@ class DosFileSource {
   virtual ~DosFileSource() = default;
   // Up to count bytes: how many were read, 0 at the end, -1 on a read error.
   virtual long Read(char* into, std::size_t count) = 0;
+  // After a read error: its DOS error, and in `why` a few words more when
+  // the code alone would not tell the user what went wrong.
+  virtual uint8_t ReadError(std::string& /*why*/) const { return 30; }  // read fault
   virtual bool Size(uint64_t& size) const = 0;
   virtual bool Close() = 0;  // false when the close failed
 };
@@ -63,14 +67,36 @@ class DosTree {
   // What an Unknown name of a reading is now.
   virtual EntryKind Classify(const DirectoryReading& reading, const std::string& name) const = 0;
   virtual EntryStamp Stamp(const TreePath& path) const = 0;
-  // DosOk or a DOS error (2 when the entry is no longer a file DOS shows).
-  virtual uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file) const = 0;
+  // DosOk or a DOS error (2 when the entry is no longer a file DOS shows);
+  // `why` as for DosFileSource::ReadError.
+  virtual uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const = 0;
 };
 
 // A host directory as a tree. Nothing outside `root` (canonical) is reached
 // through it: links that lead out of it or dangle, devices, pipes and sockets
 // are None. `groups` are the user's groups, for the read-only attribute.
 std::unique_ptr<DosTree> MakeHostTree(const std::string& root, const std::vector<unsigned>& groups);
+
+// A ZIP archive as a read-only tree, read through libzip: the central
+// directory is read at mount, an entry is unpacked only as it is read.
+// Folders are the archive's own and those its paths imply. Left out: names
+// that could lead anywhere else ("..", a leading "/", a drive, a
+// backslash), symbolic links, and all but the first of the same name.
+// Nothing outside the archive is reached through it.
+struct ZipMount {
+  std::unique_ptr<DosTree> Tree;  // none when the archive cannot be a drive
+  std::string Problem;            // why not, in a few words
+  std::size_t UnsafeNames = 0;    // entries left out for their names
+  std::size_t Links = 0;          // symbolic links left out
+  std::string FirstLeftOut;       // the first of them, as the archive names it
+};
+ZipMount MountZipFile(const std::string& path);
+// The same over an archive in memory; `identity` names it among the trees
+// of one device, as an archive's path does.
+ZipMount MountZipBytes(std::string bytes, const std::string& identity);
+
+// A host time as a packed DOS date and time, within DOS's years 1980-2107.
+uint32_t PackedDosTime(time_t t);
 
 // Host path helpers shared by the host tree and the device.
 std::string CanonicalPath(const std::string& path);  // symlinks resolved; empty when none

@@ -389,6 +389,7 @@ std::size_t Machine::HeapBudget() const { return impl_->Memory.Budget(); }
 std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_->Dos.HostPathOf(dosPath); }
 std::string Machine::DosPathOf(const std::string& hostPath) const { return impl_->Dos.DosPathOfHost(hostPath); }
 std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
+const std::vector<std::string>& Machine::DriveNotices() const { return impl_->Dos.Notices(); }
 
 const MachineConfig& Machine::Config() const { return impl_->Config; }
 const RomFonts& Machine::Fonts() const { return impl_->Fonts; }

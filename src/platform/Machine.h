@@ -34,9 +34,14 @@ struct MemoryFile {
 struct MachineConfig {
   // Drive letter to host directory. C: is "/" unless given here.
   std::vector<std::pair<char, std::string>> Mounts;
+  // Drive letter to ZIP archive (a host file), each a read-only drive. An
+  // archive that cannot be read stops the machine from being built.
+  std::vector<std::pair<char, std::string>> Archives;
   // Host directory the program starts in; empty means the process's current one.
   // It must lie inside a drive.
   std::string StartDirectory;
+  // A drive of Archives to start in, at its root, in place of StartDirectory; 0: none.
+  char StartDrive = 0;
   bool RealClock = false;
   std::size_t HeapBytes = 256u << 20;
   // Host PATH for the DOS environment; empty means the process's PATH.
@@ -159,6 +164,9 @@ class Machine {
   // cannot reach it.
   std::string DosPathOf(const std::string& hostPath) const;
   std::string CurrentDosDirectory() const;
+  // What the drives found worth telling the user as they were mounted (the
+  // entries an archive leaves out), one line each.
+  const std::vector<std::string>& DriveNotices() const;
 
   const MachineConfig& Config() const;
   // The fonts in the video BIOS's ROM, and whether the VGA's could be read.

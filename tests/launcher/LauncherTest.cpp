@@ -17,6 +17,7 @@
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
 #include "support/TempDir.h"
+#include "support/ZipMaker.h"
 #include "terminal/PtyRun.h"
 #include "terminal/ScreenModel.h"
 
@@ -94,10 +95,11 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
   TempDir dir;
   const std::string file = dir.Write("plain.txt", "x").string();
   dir.Write("sub/plain.txt", "y");
+  dir.Write("text.zip", "not an archive, whatever its name says");
   const std::string missing = dir.Str() + "/missing";
   struct Case {
     std::vector<std::string> Arguments;
-    const char* Says;
+    std::string Says;
   };
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
@@ -108,7 +110,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--mount=1:" + dir.Str()}, "is not a drive letter"},
       {{"--mount=D"}, "expected X:DIR"},
       {{"--mount=D:" + missing}, "No such file or directory"},
-      {{"--mount=D:" + file}, "is not a directory"},
+      {{"--mount=D:" + file}, "archive '" + file + "': not a ZIP archive"},
+      {{"--mount=D:/dev/null"}, "is not a directory"},
       {{"--mount=D:" + dir.Str(), "--mount=d:" + dir.Str()}, "drive D: is given twice"},
       {{"--heap=lots"}, "not a number of bytes"},
       {{"--heap=12Q"}, "not a number of bytes"},
@@ -119,7 +122,7 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--keys=Up Sideways", "--display=none"}, "Sideways"},
       {{"--keys='ab'", "--display=none"}, "'ab'"},
       {{"--keys=wait:soon", "--display=none"}, "wait:soon"},
-      {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY or FILE"},
+      {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY, FILE or PACK.ZIP"},
       {{"--display=none", missing}, "No such file or directory"},
       {{"--display=none", file + "/"}, "Not a directory"},
       {{"--display=none", "/dev/null"}, "is neither a file nor a directory"},
@@ -134,6 +137,9 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--render=" + dir.Str() + "/x.png", dir.Str()}, "is a directory; --render draws files"},
       {{"--render=" + dir.Str() + "/x.png", missing}, "No such file or directory"},
       {{"--render=" + dir.Str() + "/out/", file, dir.Str() + "/sub/plain.txt"}, "would both be drawn to"},
+      {{"--display=none", dir.Str() + "/text.zip"}, "archive '" + dir.Str() + "/text.zip': not a ZIP archive"},
+      {{"--display=none", "--mount=E:" + dir.Str() + "/text.zip", dir.Str()}, "not a ZIP archive"},
+      {{"--render=" + dir.Str() + "/x.png", dir.Str() + "/text.zip"}, "is a ZIP archive; --render draws files"},
       // With C: moved elsewhere, a start outside every drive cannot be reached.
       {{"--display=none", "--mount=C:" + dir.Str(), "/"}, "lies in no drive"},
       {{"--display=terminal"}, "no controlling terminal"},
@@ -212,12 +218,64 @@ TEST(Launcher, RenderWritesOnePictureForEachFile) {
   EXPECT_NE(r.Err.find(dir.Str() + "/a.ans/x.png: cannot write: Not a directory"), std::string::npos) << r.Err;
 }
 
+// A pack is a drive: by itself the first free one from D:, beside the
+// others with --mount. The program starts at its root.
+TEST(Launcher, APackIsMountedAsADriveAndTheProgramStartsAtItsRoot) {
+  TempDir dir;
+  testing_support::ZipMaker()
+      .File("PACK.NFO", "notes")
+      .File("ART/X.ANS", "x")
+      .File("../AWAY.ANS", "kept out")
+      .File("../../FAR.ANS", "kept out")
+      .Write(dir.Path() / "pack.zip");
+  // Known by its first bytes whatever its name.
+  std::filesystem::copy_file(dir.Path() / "pack.zip", dir.Path() / "pack.bin");
+  dir.MakeDir("host/SUB");
+  const std::string list = dir.Str() + "/list.bin", boot = dir.Str() + "/boot.bin";
+  const std::string keys = "--keys=screen:" + boot + " wait:1500 screen:" + list + " Esc";
+  // Said once, whichever drive the pack became.
+  const auto notice = [](const std::string& pack, char drive) {
+    return "kestrel: archive '" + pack + "' (drive " + drive +
+           ":): 2 entries left out: 2 names that could reach outside the archive (the first: '../AWAY.ANS')\n";
+  };
+  struct Case {
+    const char* What;
+    std::vector<std::string> Arguments;
+    std::string Prompt;
+    std::vector<std::string> Listed;
+    std::string Err;
+  };
+  const Case cases[] = {
+      {"a pack", {"pack.zip"}, "D:\\>KESTREL", {"<ART>", "PACK.NFO", "[C:]", "[D:]"}, notice("pack.zip", 'D')},
+      {"a pack known by its bytes", {dir.Str() + "/pack.bin"}, "D:\\>KESTREL", {"<ART>", "PACK.NFO", "[C:]", "[D:]"},
+       notice(dir.Str() + "/pack.bin", 'D')},
+      {"a pack beside a mounted D:", {"--mount=D:" + dir.Str() + "/host", "pack.zip"}, "E:\\>KESTREL",
+       {"<ART>", "PACK.NFO", "[C:]", "[D:]", "[E:]"}, notice("pack.zip", 'E')},
+      {"a pack mounted beside a directory",
+       {"--mount=F:pack.zip", "--mount=D:" + dir.Str() + "/host", dir.Str() + "/host"},
+       "D:\\>KESTREL", {"<SUB>", "[C:]", "[D:]", "[F:]"}, notice("pack.zip", 'F')},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments = {"--display=none", keys};
+    arguments.insert(arguments.end(), c.Arguments.begin(), c.Arguments.end());
+    const Result r = RunKestrel(arguments, dir.Str());
+    EXPECT_EQ(r.ExitCode, 0) << c.What << "\n" << r.Err;
+    EXPECT_EQ(r.Err, c.Err) << c.What;
+    EXPECT_EQ(launcher_test::Row(testing_support::ReadFile(boot), 2), c.Prompt) << c.What;
+    const std::string shown = testing_support::ReadFile(list);
+    std::vector<std::string> listed;
+    for (int row = 29; row < 48; ++row)
+      if (const std::string name = launcher_test::Entry(shown, row); !name.empty()) listed.push_back(name);
+    EXPECT_EQ(listed, c.Listed) << c.What;
+  }
+}
+
 TEST(Launcher, HelpAndVersion) {
   const Result help = RunKestrel({"--help"});
   EXPECT_EQ(help.ExitCode, 0);
   EXPECT_EQ(help.Err, "");
-  for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY | FILE]", "--display=window|terminal|none",
-                             "--mount=X:DIR", "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own",
+  for (const char* option : {"Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]",
+                             "--display=window|terminal|none", "--mount=X:DIR", "--mount=X:PACK.ZIP", "--keys=SCRIPT", "--clock=real|virtual", "--heap=BYTES", "--font=vga|own",
                              "KESTREL_FONT_DIR", "--render=OUT.png", "--render=DIR/", "--rows=25|50", "--ice", "--help",
                              "--version", "125"})
     EXPECT_NE(help.Out.find(option), std::string::npos) << option;

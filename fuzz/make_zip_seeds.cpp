@@ -1,0 +1,81 @@
+// Writes the seed corpus of zip_fuzz: small archives of each kind the drive
+// must take, made with the tests' own archive maker (libzip).
+//   build/make_zip_seeds fuzz/corpus/zip
+// The same libzip writes the same bytes; another version may write others,
+// which serve as well.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/ZipMaker.h"
+
+namespace {
+
+using testing_support::NameCoding;
+using testing_support::ZipMaker;
+
+const std::string Art = "\x1b[0;1;33mKESTREL\x1b[0m \x1b[44m\xdb\xdb\xb2\xb1\xb0\x1b[0m\r\n\x1b[2;5Hrow two\r\n\x1a";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_zip_seeds DIRECTORY\n");
+    return 2;
+  }
+  const std::filesystem::path out = argv[1];
+  std::filesystem::create_directories(out);
+
+  ZipMaker().File("README.NFO", "notes\r\n")
+      .Folder("ART/")
+      .File("ART/KESTREL.ANS", Art)
+      .File("ART/a long name.ans", Art, NameCoding::Guess, true)
+      .File("ART/Mixed.Ans", "mixed")
+      .File("ART/MIXED.ANS", "upper")
+      .Write(out / "plain.zip");
+  ZipMaker().File("1990/ACID/X.ANS", Art)
+      .File("1990/ICE/Y.ANS", Art)
+      .File("1991/Z.NFO", "z")
+      .File("./DOT/A.ANS", "a")
+      .File("a//b//C.ANS", "c")
+      .Write(out / "implied.zip");
+  ZipMaker().File("CAF\x90.ANS", "cp437", NameCoding::Cp437)
+      .File("\xC9\xCD\xBB.NFO", "box", NameCoding::Cp437)
+      .File("caf\xC3\xA9.ans", "utf-8", NameCoding::Utf8)
+      .File("longname1.ans", "1")
+      .File("longname2.ans", "2")
+      .File("LONGNA~1.ANS", "taken")
+      .File(".hidden.nfo", "hidden")
+      .Write(out / "names.zip");
+  ZipMaker().File("../EVIL.ANS", "out")
+      .File("/ROOTED.ANS", "out")
+      .File("C:DRIVE.ANS", "out")
+      .File("ART\\BACK.ANS", "out")
+      .Link("LINK.ANS", "/etc/passwd")
+      .File("TWIN.ANS", "first")
+      .File("TWIX.ANS", "second")
+      .File("NEST", "file")
+      .File("NEST/INNER.ANS", "under a file")
+      .Write(out / "unsafe.zip", {{"TWIX.ANS", "TWIN.ANS"}});
+  ZipMaker().Deflated("BADCRC.ANS", Art, true)
+      .Encrypted("SECRET.ANS", Art)
+      .Raw("IMPLODE.ANS", "imploded?", 6, 300, 0x12345678)
+      .Raw("GARBLED.ANS", std::string(64, '\xff'), 8, 500, 0)
+      .Deflated("SHORT.ANS", "abc", false, 10)
+      .Deflated("LONG.ANS", Art, false, 10)
+      .Write(out / "damaged.zip");
+  ZipMaker().File("KESTREL.MSK", "*.ANS\r\n*.NFO\n*.DIZ\r*.ASC\x1a*.X\r\n")
+      .File("EMPTY.ANS", "")
+      .Unsized("ZIP64.ANS", Art)
+      .Write(out / "text.zip");
+  ZipMaker many;
+  for (int i = 0; i < 120; ++i)
+    many.File("PACK" + std::to_string(i % 4) + "/file number " + std::to_string(i) + ".ans", std::to_string(i));
+  many.Write(out / "many.zip");
+  std::string deep;
+  for (int i = 0; i < 40; ++i) deep.append(1, 'D').append(std::to_string(i)).append(1, '/');
+  ZipMaker().File(deep + "BOTTOM.ANS", Art).Write(out / "deep.zip");
+  std::ofstream(out / "empty.zip", std::ios::binary) << std::string("PK\x05\x06", 4) + std::string(18, '\0');
+  return 0;
+}

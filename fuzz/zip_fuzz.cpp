@@ -1,0 +1,148 @@
+// An archive from the fuzzer's bytes, mounted as drive D: and walked the way
+// the program walks a drive: each folder entered and listed, each file
+// opened, sized and read in blocks of at most 64512 bytes, the first lines of
+// a few read as text, everything closed. Checks what DOS promises: each
+// name shown is a valid 8.3 name, once in its folder, and opens what it
+// showed; sizes hold; failures are DOS errors, never anything worse.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "platform/DosDevice.h"
+#include "platform/DosNames.h"
+
+namespace {
+
+void Fail(int line, const char* what) {
+  std::fprintf(stderr, "zip_fuzz.cpp:%d: %s does not hold\n", line, what);
+  std::abort();
+}
+#define Check(holds) ((holds) ? void() : Fail(__LINE__, #holds))
+
+// Bounds on one input's work: an archive of a few kilobytes may claim
+// gigabytes, and deflate unpacks a thousand times what it is given.
+constexpr std::size_t ReadBudget = 8u << 20;
+constexpr int MaxDepth = 12;
+
+bool ReadError(uint8_t e) {
+  return e == pc::DosAccessDenied || e == pc::DosDataError || e == pc::DosReadFault || e == pc::DosReadPastEnd;
+}
+
+struct Walker {
+  pc::DosDevice& Dos;
+  std::size_t Budget = ReadBudget;
+  int TextFiles = 0;
+
+  void ReadFile(const std::string& name, uint32_t listedSize) {
+    FileHandle file = 0;
+    const uint8_t opened = Dos.OpenFile(name, file);
+    if (opened != DosOk) {
+      Check(ReadError(opened));
+      return;
+    }
+    uint32_t size = 0;
+    Check(Dos.FileSize(file, size) == DosOk);
+    Check(size == listedSize);
+    std::vector<char> block(64512);
+    for (uint32_t done = 0; done < size && Budget > 0;) {
+      const auto n = uint16_t(std::min<std::size_t>({size - done, block.size(), Budget}));
+      const uint8_t e = Dos.BlockRead(file, block.data(), n);
+      if (e != DosOk) {
+        Check(ReadError(e));
+        break;
+      }
+      done += n;
+      Budget -= n;
+    }
+    Check(Dos.Close(file) == DosOk);
+    if (size > 65536 || TextFiles++ >= 4) return;
+    // As the mask file is read: a few lines' first characters.
+    Check(Dos.OpenText(name, file) == DosOk);
+    for (int line = 0; line < 8; ++line) {
+      bool eof = false;
+      uint8_t e = Dos.TextEof(file, eof);
+      if (e != DosOk || eof) {
+        Check(e == DosOk || ReadError(e));
+        break;
+      }
+      std::string text;
+      e = Dos.TextRead(file, 12, text);
+      if (e == DosOk) e = Dos.TextSkipLine(file);
+      if (e != DosOk) {
+        Check(ReadError(e));
+        break;
+      }
+      Check(text.size() <= 12);
+    }
+    Check(Dos.Close(file) == DosOk);
+  }
+
+  void Walk(const std::string& dir, int depth) {
+    if (Dos.ChangeDirectory(dir) != DosOk) return;  // deeper than DOS's 255 characters
+    std::string cwd;
+    Check(Dos.GetCurrentDirectory(0, cwd) == DosOk && cwd == dir);
+    std::vector<std::pair<std::string, SearchRec>> found;
+    std::set<std::string> names;
+    SearchRec rec;
+    for (uint8_t e = Dos.FindFirst("*.*", AttrAnyFile, rec); e == DosOk; e = Dos.FindNext(rec)) {
+      Check(names.insert(rec.Name).second);
+      if (rec.Name != "." && rec.Name != "..") Check(pc::NormalDosName(rec.Name) == rec.Name);
+      found.emplace_back(rec.Name, rec);
+    }
+    Check(depth == 0 ? !names.count("..") : names.count("..") == 1);
+    const std::string prefix = dir.back() == '\\' ? dir : dir + "\\";
+    for (const auto& [name, r] : found) {
+      if (name == "." || name == "..") continue;
+      if (r.Attr & AttrDirectory) {
+        Check(r.Size == 0);
+        if (depth < MaxDepth) Walk(prefix + name, depth + 1);
+      } else {
+        Check((r.Attr & AttrReadOnly) != 0);
+        ReadFile(prefix + name, r.Size);
+      }
+    }
+  }
+};
+
+// C: is an empty host directory of the run's own: nothing of the host is
+// within reach, and a path that left the archive would find nothing there.
+struct EmptyDrive {
+  std::filesystem::path Directory;
+  EmptyDrive() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    Directory = pattern;
+  }
+  ~EmptyDrive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(Directory, ignored);
+  }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const EmptyDrive empty;
+  pc::ZipMount mount = pc::MountZipBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+  if (!mount.Tree) {
+    Check(!mount.Problem.empty());
+    return 0;
+  }
+  pc::MachineConfig config;
+  config.Mounts = {{'C', empty.Directory.string()}};
+  config.StartDirectory = empty.Directory.string();
+  config.HostPathSet = true;
+  pc::DosDevice dos(config);
+  dos.Mount('D', std::move(mount.Tree));
+  Walker walker{dos};
+  walker.Walk("D:\\", 0);
+  Check(dos.OpenFiles() == 0);
+  Check(dos.HostPathOf("D:\\") == "");
+  return 0;
+}
