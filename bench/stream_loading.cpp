@@ -35,28 +35,21 @@ std::string FileNameOf(Shape shape) {
   return name + ".ANS";
 }
 
-// Only the window, no scroll-back: what is measured is the stream and the
-// interpreter, not a growing list. Its cells are plain stores, as the
-// viewers' are.
+// Only the window, no scroll-back: what is measured is the stream, the
+// interpreter and the text viewer's cell stores, not a growing list.
 class WindowTarget final : public AnsiTarget {
  public:
   struct WindowRow : ListRow {
-    uint16_t Cells[80] = {};
+    uint8_t Cells[RowBytes] = {};
   };
   WindowRow Grid[50];
   int Row = 0;
   WindowTarget() { Cursor.CurrentRow = &Grid[0]; }
 
-  struct CellWriter {
-    static constexpr bool PlainStores = true;
-    uint16_t* Row;
-    uint16_t Attribute;
-    void Put(uint8_t column, uint8_t character) const { Row[column - 1] = uint16_t(character | Attribute); }
-    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t) const {
-      for (std::size_t i = 0; i < count; ++i) Row[column - 1 + i] = uint16_t(characters[i] | Attribute);
-    }
-  };
-  CellWriter Cells() { return {Grid[Row].Cells, uint16_t((Cursor.Foreground + 16 * Cursor.Background) << 8)}; }
+  // The text viewer's writer in the Reader model.
+  TextTarget::CellWriter Cells() {
+    return {Grid[Row].Cells, nullptr, uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
+  }
 
   void PutCell(uint8_t column, uint8_t character) override { Cells().Put(column, character); }
   bool RowUp() override { return Row > 0 ? (Move(Row - 1), true) : false; }

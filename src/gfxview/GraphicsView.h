@@ -3,6 +3,7 @@
 // drawn in both halves, scrolling by the hardware display start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -21,8 +22,9 @@ void DrawNewCell(uint8_t column, const CellEntry& cell);
 class GraphicsTarget final : public AnsiTarget {
  public:
   // A run's cells: stored into the row and, in the Viewer model, drawn.
+  // Drawing writes VGA ports and memory, never the keyboard.
   struct CellWriter {
-    static constexpr bool PlainStores = false;  // drawing writes ports
+    static constexpr bool KeyboardUntouched = true;
     CellEntry* Row;  // column 1 of the current row
     uint8_t Foreground;
     uint8_t Background;
@@ -31,6 +33,9 @@ class GraphicsTarget final : public AnsiTarget {
       CellEntry& cell = Row[column - 1];
       cell = {character, Foreground, Background};
       if (Draw) DrawNewCell(column, cell);
+    }
+    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t) const {
+      for (std::size_t i = 0; i < count; ++i) Put(uint8_t(column + i), characters[i]);
     }
   };
   CellWriter Cells();

@@ -17,6 +17,22 @@ constexpr uint32_t SlotMask = (1u << SlotBits) - 1;
 // As malloc aligns: rows hold pointers, and may hold anything else.
 constexpr std::size_t PoolAlign = alignof(std::max_align_t);
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ASAN 1
+#endif
+// Under the sanitizer a poisoned gap after each row, so that a row overrun
+// is caught as it would be between separate allocations.
+#if defined(KESTREL_ASAN)
+constexpr std::size_t PoolGap = 16;
+#else
+constexpr std::size_t PoolGap = 0;
+#endif
+
 [[noreturn]] void Overflow(std::size_t bytes, std::size_t used, std::size_t budget) {
   RunTimeError(HeapOverflow, "heap overflow: " + std::to_string(bytes) + " bytes requested, " + std::to_string(used) +
                                  " of " + std::to_string(budget) + " in use");
@@ -91,8 +107,7 @@ void Heap::NewBlock(Pool& pool, std::size_t bytes) {
   auto* block = static_cast<uint8_t*>(std::malloc(size));
   if (block == nullptr) NoHostMemory(bytes);
   pool.Blocks.push_back({block, size});
-  // What is not handed out stays out of bounds for the sanitizer, so that a
-  // row overrun is caught as it would be between separate allocations.
+  // What is not handed out stays out of bounds for the sanitizer.
   ASAN_POISON_MEMORY_REGION(block, size);
   pool.Next = block;
   pool.End = block + size;
@@ -102,7 +117,7 @@ void* Heap::PoolAlloc(uint32_t& handle, std::size_t bytes) {
   Pool* made = handle != 0 ? &PoolOf(handle) : nullptr;
   if (bytes > budget_ - used_) Overflow(bytes, used_, budget_);
   Pool& pool = made != nullptr ? *made : NewPool(handle);
-  const std::size_t size = bytes == 0 ? PoolAlign : (bytes + PoolAlign - 1) & ~(PoolAlign - 1);
+  const std::size_t size = PoolStep(bytes);
   if (std::size_t(pool.End - pool.Next) < size) NewBlock(pool, size);
   uint8_t* row = pool.Next;
   pool.Next += size;
@@ -110,6 +125,10 @@ void* Heap::PoolAlloc(uint32_t& handle, std::size_t bytes) {
   pool.Charged += bytes;
   used_ += bytes;
   return row;
+}
+
+std::size_t Heap::PoolStep(std::size_t bytes) {
+  return (bytes == 0 ? PoolAlign : (bytes + PoolAlign - 1) & ~(PoolAlign - 1)) + PoolGap;
 }
 
 void Heap::ReleaseBlocks(Pool& pool) {

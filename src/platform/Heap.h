@@ -36,6 +36,8 @@ class Heap {
   void* PoolAlloc(uint32_t& pool, std::size_t bytes);
   // Every allocation of the pool at once; pool becomes 0. Nothing for 0.
   void PoolFree(uint32_t& pool);
+  // What a pool allocation of this size takes of its host block.
+  static std::size_t PoolStep(std::size_t bytes);
 
   std::size_t Used() const { return used_; }
   std::size_t Budget() const { return budget_; }

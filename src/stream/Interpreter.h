@@ -40,11 +40,13 @@ class AnsiTarget {
   // The cells of a run of shown bytes on the current row in the current
   // colours, for the loading loop, which makes one writer a run. A target
   // hides this with a writer of its own that puts the cells inline (the loop
-  // is a template on the target's type); one whose Put touches nothing but
-  // memory says PlainStores and has PutRun(column, bytes, count) as well.
-  // This one makes a PutCell of each.
+  // is a template on the target's type). One whose cells never reach the
+  // keyboard (no key can arrive, nor the key state change, between two of
+  // them) says KeyboardUntouched and has PutRun(column, characters, count,
+  // readable) as well. This one makes a PutCell of each, which may do
+  // anything.
   struct CellWriter {
-    static constexpr bool PlainStores = false;  // PutCell may do anything
+    static constexpr bool KeyboardUntouched = false;
     AnsiTarget& Target;
     void Put(uint8_t column, uint8_t character) const {
       Target.Cursor.Column = column;

@@ -62,9 +62,10 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
 // line end), but a run of shown bytes up to the end of the row is taken in
 // place, the position and the column in locals. The key test is the
 // machine's flag, a call only when the machine has taken host input since
-// the last test found nothing. A writer of plain stores (PlainStores) gets
-// the run whole: nothing it does can bring a key, so the flag read after the
-// run's first byte stands for the tests after all of them. Escape sequences
+// the last test found nothing. A writer whose cells never reach the keyboard
+// (KeyboardUntouched) gets the run whole: nothing it does can bring a key,
+// so the flag read after the run's first byte stands for the tests after
+// all of them. Escape sequences
 // the loop has met before come from its memo.
 template <class Target>
 void RunLoadingLoop(Target& target, StreamReader& reader) {
@@ -111,7 +112,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
       const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
       const Writer cells = target.Cells();
       uint8_t column = cursor.Column;
-      if constexpr (Writer::PlainStores) {
+      if constexpr (Writer::KeyboardUntouched) {
         if (KeyWaiting()) [[unlikely]] {
           // A key came: this pass alone, and the next passes test again.
           ReadKeyDuringLoading(reader);

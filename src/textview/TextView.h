@@ -73,7 +73,7 @@ class TextTarget final : public AnsiTarget {
   // A run's cells: the attribute is worked out once, and each cell is a
   // store into the row and, in the Viewer model, one into video memory.
   struct CellWriter {
-    static constexpr bool PlainStores = true;
+    static constexpr bool KeyboardUntouched = true;
     uint8_t* Row;     // column 1 of the current row
     uint8_t* Screen;  // column 1 of its screen row; null in the Reader model
     uint8_t Attribute;

@@ -202,7 +202,7 @@ TEST(HeapPools, RowsComeFromSixtyFourKilobyteBlocks) {
   pc::Heap heap;
   heap.Reset(256u << 20);
   uint32_t pool = 0;
-  const std::size_t perBlock = pc::Heap::PoolBlockBytes / 176;  // 372
+  const std::size_t perBlock = pc::Heap::PoolBlockBytes / pc::Heap::PoolStep(176);  // 372 unsanitized
   for (std::size_t i = 0; i < 3 * perBlock; ++i) (void)heap.PoolAlloc(pool, 176);
   EXPECT_EQ(heap.PoolBlocks(), 3u);
   (void)heap.PoolAlloc(pool, 176);
