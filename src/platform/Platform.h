@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
@@ -186,11 +187,15 @@ struct HeapPool {
 void* PoolAlloc(HeapPool& pool, std::size_t bytes);
 void PoolFree(HeapPool& pool);  // every row of the pool; it is empty afterwards
 
-// Rows are never destroyed one by one: they must not need it.
+// Rows are never destroyed one by one: they must not need it. A fresh row
+// is a copy of one made at compile time, a plain copy of its bytes.
 template <class T>
 T* PoolNew(HeapPool& pool) {
-  static_assert(std::is_trivially_destructible_v<T>);
-  return new (PoolAlloc(pool, sizeof(T))) T{};
+  static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+  static constexpr T Fresh{};
+  void* row = PoolAlloc(pool, sizeof(T));
+  std::memcpy(row, &Fresh, sizeof(T));
+  return std::launder(static_cast<T*>(row));
 }
 
 // The 32-bit linear congruential generator: seed := seed * 134775813 + 1,
