@@ -76,7 +76,7 @@ struct Parameters {
 // What a colour list (m) or a move along the row (C, D) does to the cursor.
 // Every SGR parameter turns each colour field x, 0-15, into x & And | Or
 // ("bold" is x | 8, a new colour keeps bit 3), and so does any list of them;
-// C and D add Delta to the column and keep it in 1-80 (a move of 79 or more
+// C and D add ColumnDelta to the column and keep it in 1-80 (a move of 79 or more
 // reaches the edge from anywhere).
 struct SequenceEffect {
   uint8_t ForegroundAnd = 0xFF, ForegroundOr = 0;

@@ -65,8 +65,7 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
 // the last test found nothing. A writer whose cells never reach the keyboard
 // (KeyboardUntouched) gets the run whole: nothing it does can bring a key,
 // so the flag read after the run's first byte stands for the tests after
-// all of them. Escape sequences
-// the loop has met before come from its memo.
+// all of them. Escape sequences the loop has met before come from its memo.
 template <class Target>
 void RunLoadingLoop(Target& target, StreamReader& reader) {
   if (reader.Bps != 0 && reader.Model != ModelReader) {
@@ -178,11 +177,8 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
           source.Skip(p);
           last = DispatchControl(target, source, Esc);
         }
-        if (source.PastEnd()) {
-          source.Store();
-          return;
-        }
         load();
+        if (source.PastEnd()) break;
         if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
         break;
       }
