@@ -35,24 +35,28 @@ std::string FileNameOf(Shape shape) {
   return name + ".ANS";
 }
 
-// Only the window, no scroll-back: what is measured is the stream and the
-// interpreter, not a growing list.
-class WindowTarget : public AnsiTarget {
+// Only the window, no scroll-back: what is measured is the stream, the
+// interpreter and the text viewer's cell stores, not a growing list.
+class WindowTarget final : public AnsiTarget {
  public:
   struct WindowRow : ListRow {
-    uint16_t Cells[80] = {};
+    uint8_t Cells[RowBytes] = {};
   };
-  WindowRow Cells[50];
+  WindowRow Grid[50];
   int Row = 0;
-  WindowTarget() { Cursor.CurrentRow = &Cells[0]; }
-  void PutCell(uint8_t column, uint8_t character) override {
-    Cells[Row].Cells[column - 1] = uint16_t(character | (Cursor.Foreground + 16 * Cursor.Background) << 8);
+  WindowTarget() { Cursor.CurrentRow = &Grid[0]; }
+
+  // The text viewer's writer in the Reader model.
+  TextTarget::CellWriter Cells() {
+    return {Grid[Row].Cells, nullptr, uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
   }
+
+  void PutCell(uint8_t column, uint8_t character) override { Cells().Put(column, character); }
   bool RowUp() override { return Row > 0 ? (Move(Row - 1), true) : false; }
   bool RowDown() override { return Row < 49 ? (Move(Row + 1), true) : false; }
   void RowToTop() override { Move(0); }
   void ClearScreen() override {
-    for (WindowRow& row : Cells) row = {};
+    for (WindowRow& row : Grid) row = {};
     Move(0);
   }
   void NewLine() override {
@@ -62,7 +66,7 @@ class WindowTarget : public AnsiTarget {
  private:
   void Move(int row) {
     Row = row;
-    Cursor.CurrentRow = &Cells[row];
+    Cursor.CurrentRow = &Grid[row];
   }
 };
 
@@ -134,7 +138,7 @@ void BM_LoadingLoopReaderModel(benchmark::State& state) {
     OpenStream(reader, FileNameOf(shape), 57600, ModelReader);  // the Reader model never waits
     RunLoadingLoop(*target, reader);
     CloseStream(reader);
-    benchmark::DoNotOptimize(target->Cells);
+    benchmark::DoNotOptimize(target->Grid);
   }
   state.SetLabel(bench_corpus::ShapeName(shape));
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench_corpus::CorpusBytes));

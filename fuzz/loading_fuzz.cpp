@@ -1,7 +1,9 @@
 // Arbitrary bytes through the loading loop into the grid target, as a file
 // on a drive of a booted virtual PC. Checks what the interpreter promises:
 // cells only in columns 1-80, the cursor inside the window, no byte handed
-// out past the file, and a loop that ends.
+// out past the file, and a loop that ends; and that the loop's fast roads
+// (runs taken whole, remembered sequences, the text viewer's cell stores)
+// give the cells and cursor of the interpreter taken one byte at a time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,8 +12,11 @@
 #include <string>
 
 #include "platform/Machine.h"
+#include "screen/MainScreen.h"
 #include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
+#include "support/ReferenceLoad.h"
+#include "textview/TextView.h"
 
 namespace {
 
@@ -74,5 +79,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (target.Cursor.Foreground > 15 || target.Cursor.Background > 15) Fail("colour out of range");
   if (!target.BrightBackgrounds && target.Cursor.Background > 7) Fail("bright background without the setting");
   CloseStream(reader);
+
+  testing_support::GridTarget reference(target.WindowRows, target.GraphicsRules);
+  reference.BrightBackgrounds = target.BrightBackgrounds;
+  testing_support::ReferenceLoad(reference, "F.ANS");
+  {
+    if (reference.Rows.size() != target.Rows.size()) Fail("rows differ from the interpreter's");
+    for (std::size_t r = 0; r < reference.Rows.size(); ++r)
+      if (reference.Rows[r].Cells != target.Rows[r].Cells) Fail("cells differ from the interpreter's");
+    const CursorState& a = target.Cursor;
+    const CursorState& b = reference.Cursor;
+    if (a.Column != b.Column || a.Foreground != b.Foreground || a.Background != b.Background || a.Blink != b.Blink ||
+        target.Current != reference.Current || target.SavedScreenRow() != reference.SavedScreenRow() ||
+        a.SavedColumn != b.SavedColumn)
+      Fail("cursor differs from the interpreter's");
+  }
+  // The text viewer's own cells, with the text rules.
+  if (!target.GraphicsRules && !target.BrightBackgrounds) {
+    VideoSegment = ColourTextSegment;
+    LoadTextPicture("F.ANS", target.WindowRows == 25 ? 8 : 9);
+    std::size_t r = 0;
+    for (const TextRow* row = TextViewer.Rows.Head; row != nullptr; row = row->Next, ++r) {
+      if (r >= reference.Rows.size()) Fail("the text viewer has more rows than the interpreter");
+      for (std::size_t c = 0; c < 80; ++c) {
+        const testing_support::GridCell& cell = reference.Rows[r].Cells[c];
+        const uint8_t attribute = uint8_t(cell.Foreground + 16 * cell.Background + (cell.Blink ? 128 : 0));
+        if (row->Cells[2 * c] != cell.Character || row->Cells[2 * c + 1] != attribute)
+          Fail("the text viewer's cells differ from the interpreter's");
+      }
+    }
+    if (r != reference.Rows.size()) Fail("the text viewer has fewer rows than the interpreter");
+    FreeRows();
+  }
   return 0;
 }

@@ -29,5 +29,5 @@ void CreateCellRows(CellRowList& list);
 // A fresh row after the tail; the window moves down one row and the new row
 // is WindowBottom. Returns it: it becomes the viewer's current row.
 CellRow* AppendCellRow(CellRowList& list);
-// Every row back to the heap, from the head; the list is empty afterwards.
+// Every row back to the heap at once; the list is empty afterwards.
 void FreeCellRows(CellRowList& list);

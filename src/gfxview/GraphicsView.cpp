@@ -82,10 +82,13 @@ void DrawCellRow(const CellRow& row, int16_t y) {
 
 // ---------------------------------------------------------------- target
 
-void GraphicsTarget::PutCell(uint8_t column, uint8_t character) {
-  CellEntry& cell = CurrentRow()->Cells[column - 1];
-  cell = {character, Cursor.Foreground, Cursor.Background};
-  if (V.Model != ModelViewer) return;
+GraphicsTarget::CellWriter GraphicsTarget::Cells() {
+  return {CurrentRow()->Cells, Cursor.Foreground, Cursor.Background, V.Model == ModelViewer};
+}
+
+void GraphicsTarget::PutCell(uint8_t column, uint8_t character) { Cells().Put(column, character); }
+
+void DrawNewCell(uint8_t column, const CellEntry& cell) {
   const uint16_t x = ColumnX(column);
   DrawOneCell(cell, x, V.DrawY);
   // The row's copy in the other half as well, so that both halves stay the

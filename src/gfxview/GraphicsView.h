@@ -3,6 +3,7 @@
 // drawn in both halves, scrolling by the hardware display start.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -14,9 +15,31 @@
 // in, bit 7 applied, the cursor hidden and the palette at full red.
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model);
 
+// A cell just stored into the current row, drawn in both halves of the page.
+void DrawNewCell(uint8_t column, const CellEntry& cell);
+
 // The escape-sequence interpreter's target while the file is read.
 class GraphicsTarget final : public AnsiTarget {
  public:
+  // A run's cells: stored into the row and, in the Viewer model, drawn.
+  // Drawing writes VGA ports and memory, never the keyboard.
+  struct CellWriter {
+    static constexpr bool KeyboardUntouched = true;
+    CellEntry* Row;  // column 1 of the current row
+    uint8_t Foreground;
+    uint8_t Background;
+    bool Draw;
+    void Put(uint8_t column, uint8_t character) const {
+      CellEntry& cell = Row[column - 1];
+      cell = {character, Foreground, Background};
+      if (Draw) DrawNewCell(column, cell);
+    }
+    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t) const {
+      for (std::size_t i = 0; i < count; ++i) Put(uint8_t(column + i), characters[i]);
+    }
+  };
+  CellWriter Cells();
+
   void PutCell(uint8_t column, uint8_t character) override;
   bool RowUp() override;
   bool RowDown() override;

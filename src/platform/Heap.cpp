@@ -1,5 +1,8 @@
 #include "platform/Heap.h"
 
+#include <sanitizer/asan_interface.h>
+
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 
@@ -7,22 +10,54 @@
 
 namespace pc {
 
+namespace {
+
+constexpr uint32_t SlotBits = 16;
+constexpr uint32_t SlotMask = (1u << SlotBits) - 1;
+// As malloc aligns: rows hold pointers, and may hold anything else.
+constexpr std::size_t PoolAlign = alignof(std::max_align_t);
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KESTREL_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define KESTREL_ASAN 1
+#endif
+// Under the sanitizer a poisoned gap after each row, so that a row overrun
+// is caught as it would be between separate allocations.
+#if defined(KESTREL_ASAN)
+constexpr std::size_t PoolGap = 16;
+#else
+constexpr std::size_t PoolGap = 0;
+#endif
+
+[[noreturn]] void Overflow(std::size_t bytes, std::size_t used, std::size_t budget) {
+  RunTimeError(HeapOverflow, "heap overflow: " + std::to_string(bytes) + " bytes requested, " + std::to_string(used) +
+                                 " of " + std::to_string(budget) + " in use");
+}
+
+[[noreturn]] void NoHostMemory(std::size_t bytes) {
+  RunTimeError(HeapOverflow, "heap overflow: the host has no memory for " + std::to_string(bytes) + " bytes");
+}
+
+}  // namespace
+
 void Heap::Reset(std::size_t budget) {
   for (auto& [block, size] : blocks_) std::free(block);
   blocks_.clear();
+  for (Pool& pool : pools_) ReleaseBlocks(pool);
+  pools_.clear();
+  freeSlots_.clear();
   used_ = 0;
   budget_ = budget;
 }
 
 void* Heap::Alloc(std::size_t bytes) {
-  if (bytes > budget_ - used_) {
-    RunTimeError(HeapOverflow, "heap overflow: " + std::to_string(bytes) + " bytes requested, " +
-                                   std::to_string(used_) + " of " + std::to_string(budget_) + " in use");
-  }
+  if (bytes > budget_ - used_) Overflow(bytes, used_, budget_);
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
-  if (block == nullptr) {
-    RunTimeError(HeapOverflow, "heap overflow: the host has no memory for " + std::to_string(bytes) + " bytes");
-  }
+  if (block == nullptr) NoHostMemory(bytes);
   blocks_.emplace(block, bytes);
   used_ += bytes;
   return block;
@@ -39,6 +74,84 @@ void Heap::Free(void* block, std::size_t bytes) {
   used_ -= bytes;
   blocks_.erase(it);
   std::free(block);
+}
+
+// ---------------------------------------------------------------- pools
+
+Heap::Pool& Heap::PoolOf(uint32_t handle) {
+  const uint32_t slot = handle & SlotMask;
+  if (slot >= pools_.size() || pools_[slot].Handle != handle || handle == 0)
+    RunTimeError(204, "invalid pointer operation: a pool the heap does not hold was used");
+  return pools_[slot];
+}
+
+Heap::Pool& Heap::NewPool(uint32_t& handle) {
+  uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    if (pools_.size() > SlotMask) RunTimeError(HeapOverflow, "heap overflow: too many row pools");
+    slot = uint32_t(pools_.size());
+    pools_.emplace_back();
+  }
+  // Never 0: stamps run from 1.
+  if (++stamp_ > SlotMask) stamp_ = 1;
+  handle = (stamp_ << SlotBits) | slot;
+  pools_[slot].Handle = handle;
+  return pools_[slot];
+}
+
+void Heap::NewBlock(Pool& pool, std::size_t bytes) {
+  const std::size_t size = bytes > PoolBlockBytes ? bytes : PoolBlockBytes;
+  auto* block = static_cast<uint8_t*>(std::malloc(size));
+  if (block == nullptr) NoHostMemory(bytes);
+  pool.Blocks.push_back({block, size});
+  // What is not handed out stays out of bounds for the sanitizer.
+  ASAN_POISON_MEMORY_REGION(block, size);
+  pool.Next = block;
+  pool.End = block + size;
+}
+
+void* Heap::PoolAlloc(uint32_t& handle, std::size_t bytes) {
+  Pool* made = handle != 0 ? &PoolOf(handle) : nullptr;
+  if (bytes > budget_ - used_) Overflow(bytes, used_, budget_);
+  Pool& pool = made != nullptr ? *made : NewPool(handle);
+  const std::size_t size = PoolStep(bytes);
+  if (std::size_t(pool.End - pool.Next) < size) NewBlock(pool, size);
+  uint8_t* row = pool.Next;
+  pool.Next += size;
+  ASAN_UNPOISON_MEMORY_REGION(row, bytes);
+  pool.Charged += bytes;
+  used_ += bytes;
+  return row;
+}
+
+std::size_t Heap::PoolStep(std::size_t bytes) {
+  return (bytes == 0 ? PoolAlign : (bytes + PoolAlign - 1) & ~(PoolAlign - 1)) + PoolGap;
+}
+
+void Heap::ReleaseBlocks(Pool& pool) {
+  for (const Block& block : pool.Blocks) {
+    ASAN_UNPOISON_MEMORY_REGION(block.Start, block.Size);
+    std::free(block.Start);
+  }
+  pool = Pool{};
+}
+
+void Heap::PoolFree(uint32_t& handle) {
+  if (handle == 0) return;
+  Pool& pool = PoolOf(handle);
+  used_ -= pool.Charged;
+  ReleaseBlocks(pool);
+  freeSlots_.push_back(handle & SlotMask);
+  handle = 0;
+}
+
+std::size_t Heap::PoolBlocks() const {
+  std::size_t n = 0;
+  for (const Pool& pool : pools_) n += pool.Blocks.size();
+  return n;
 }
 
 }  // namespace pc

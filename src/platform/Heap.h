@@ -2,15 +2,25 @@
 // within a byte budget. Past the budget the program ends with run-time error
 // 203. Blocks still allocated when the machine is reset or destroyed are
 // released then.
+//
+// Besides single blocks it keeps pools: the rows of one list, carved in turn
+// from host blocks of PoolBlockBytes. Each row is charged to the budget as an
+// allocation of its own would be, so the budget runs out at the same row;
+// the host sees one allocation and no bookkeeping per 64 KB. A pool is given
+// back whole.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 namespace pc {
 
 class Heap {
  public:
+  static constexpr std::size_t PoolBlockBytes = 64 * 1024;
+
   Heap() = default;
   ~Heap() { Reset(budget_); }
   Heap(const Heap&) = delete;
@@ -20,14 +30,46 @@ class Heap {
   void* Alloc(std::size_t bytes);  // RunTimeError 203 past the budget
   void Free(void* block, std::size_t bytes);  // RunTimeError 204 for a block it did not give out
 
+  // pool: 0 for a pool not yet made (the first allocation makes it), else
+  // what an earlier call left there. 203 past the budget, as Alloc; 204 for
+  // a pool this heap does not hold.
+  void* PoolAlloc(uint32_t& pool, std::size_t bytes);
+  // Every allocation of the pool at once; pool becomes 0. Nothing for 0.
+  void PoolFree(uint32_t& pool);
+  // What a pool allocation of this size takes of its host block.
+  static std::size_t PoolStep(std::size_t bytes);
+
   std::size_t Used() const { return used_; }
   std::size_t Budget() const { return budget_; }
-  std::size_t Blocks() const { return blocks_.size(); }
+  std::size_t PoolBlocks() const;  // host blocks held by all pools
 
  private:
+  struct Block {
+    uint8_t* Start;
+    std::size_t Size;
+  };
+  struct Pool {
+    uint32_t Handle = 0;  // 0 while the slot is free
+    std::vector<Block> Blocks;
+    uint8_t* Next = nullptr;  // the free part of the newest block
+    uint8_t* End = nullptr;
+    std::size_t Charged = 0;
+  };
+
+  Pool& PoolOf(uint32_t handle);
+  Pool& NewPool(uint32_t& handle);
+  void NewBlock(Pool& pool, std::size_t bytes);
+  void ReleaseBlocks(Pool& pool);
+
   std::size_t budget_ = 0;
   std::size_t used_ = 0;
   std::unordered_map<void*, std::size_t> blocks_;
+  std::vector<Pool> pools_;
+  std::vector<uint32_t> freeSlots_;
+  // A handle is a slot and a stamp that counts every pool made (1 to 65535,
+  // then round again), so that a handle kept past the end of its pool, or
+  // of a boot, is not taken for the next pool of the slot.
+  uint32_t stamp_ = 0;
 };
 
 }  // namespace pc

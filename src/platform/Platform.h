@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "platform/ShortText.h"
 
@@ -174,6 +176,26 @@ void HeapDelete(T* node) {
   if (node == nullptr) return;
   node->~T();
   HeapFree(node, sizeof(T));
+}
+
+// The rows of one list: carved from 64 KB blocks of the heap, each row
+// charged to the budget as an allocation of its own (error 203 past it), and
+// all given back at once. Zero-initialise a pool before its first row.
+struct HeapPool {
+  uint32_t Handle = 0;  // the heap's; 0 while the pool holds nothing
+};
+void* PoolAlloc(HeapPool& pool, std::size_t bytes);
+void PoolFree(HeapPool& pool);  // every row of the pool; it is empty afterwards
+
+// Rows are never destroyed one by one: they must not need it. A fresh row
+// is a copy of one made at compile time, a plain copy of its bytes.
+template <class T>
+T* PoolNew(HeapPool& pool) {
+  static_assert(std::is_trivially_destructible_v<T> && std::is_trivially_copyable_v<T>);
+  static constexpr T Fresh{};
+  void* row = PoolAlloc(pool, sizeof(T));
+  std::memcpy(row, &Fresh, sizeof(T));
+  return std::launder(static_cast<T*>(row));
 }
 
 // The 32-bit linear congruential generator: seed := seed * 134775813 + 1,

@@ -1,5 +1,5 @@
 // The picture as the viewers keep it: a doubly linked list of rows on the
-// program's heap, and a window over it. While a file is read the window is
+// program's heap, in a pool of their own, and a window over it. While a file is read the window is
 // the stretch of rows that the cursor may address, always the last rows of
 // the list; afterwards it is the rows on the screen.
 #pragma once
@@ -24,32 +24,29 @@ struct RowList {
   Row* Head = nullptr;
   Row* WindowTop = nullptr;
   Row* WindowBottom = nullptr;
+  HeapPool Pool;  // every row of the list
 
   // count fresh rows (at least one), all in the window. An exhausted heap
   // is run-time error 203.
   void Create(int count) {
-    Row* first = HeapNew<Row>();
+    Row* first = PoolNew<Row>(Pool);
     Head = WindowTop = WindowBottom = first;
-    for (int n = 2; n <= count; ++n) Link(HeapNew<Row>());
+    for (int n = 2; n <= count; ++n) Link(PoolNew<Row>(Pool));
   }
 
   // A fresh row after the tail, WindowBottom; the window moves down one row
   // and keeps its span. Returns the new row.
   Row* Append() {
-    Row* row = HeapNew<Row>();
+    Row* row = PoolNew<Row>(Pool);
     Link(row);
     WindowTop = WindowTop->Next;
     return row;
   }
 
-  // Every row back to the heap, from Head; the list is empty afterwards.
+  // Every row back to the heap at once; the list is empty afterwards.
   void Free() {
-    while (Head != nullptr) {
-      Row* row = Head;
-      Head = row->Next;
-      HeapDelete(row);
-    }
-    WindowTop = WindowBottom = nullptr;
+    PoolFree(Pool);
+    Head = WindowTop = WindowBottom = nullptr;
   }
 
   // The window one row further, keeping its span; false (and nothing moved)

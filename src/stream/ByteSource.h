@@ -6,6 +6,7 @@
 // by Store; until then only the source knows where it stands.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -21,14 +22,24 @@ constexpr uint8_t CtrlZ = 26;  // ends the picture
 constexpr uint8_t Esc = 27;
 }  // namespace ControlBytes
 
+// What the loading loop makes of a byte it takes, by table: a byte that is
+// simply shown and ends nothing, or one of the five it treats apart.
+enum class ByteKind : uint8_t { Shown, Esc, Backspace, LineFeed, CarriageReturn, CtrlZ };
+
+inline constexpr auto ByteKinds = [] {
+  using namespace ControlBytes;
+  std::array<ByteKind, 256> kinds{};
+  kinds[Esc] = ByteKind::Esc;
+  kinds[Backspace] = ByteKind::Backspace;
+  kinds[LineFeed] = ByteKind::LineFeed;
+  kinds[CarriageReturn] = ByteKind::CarriageReturn;
+  kinds[CtrlZ] = ByteKind::CtrlZ;
+  return kinds;
+}();
+
 // A byte the dispatch simply shows and that ends nothing: every byte but
 // ESC, BS, LF, CR and 26.
-constexpr bool IsPlain(uint8_t b) {
-  using namespace ControlBytes;
-  constexpr uint32_t Special =
-      (1u << Backspace) | (1u << LineFeed) | (1u << CarriageReturn) | (1u << CtrlZ) | (1u << Esc);
-  return b > Esc || ((1u << b) & Special) == 0;
-}
+constexpr bool IsPlain(uint8_t b) { return ByteKinds[b] == ByteKind::Shown; }
 
 class ByteSource {
  public:

@@ -26,53 +26,42 @@ struct DigitString {
   }
 };
 
-struct Parameters {
-  uint16_t Value[MaxParameters] = {};
-  uint8_t Count = 0;
-
-  // A sixth parameter and any after it are read and dropped.
-  void Add(uint16_t v) {
-    if (Count < MaxParameters) Value[Count++] = v;
-  }
-};
-
-void SelectGraphicRendition(AnsiTarget& target, uint16_t p) {
-  CursorState& c = target.Cursor;
+// One SGR parameter. Colours 30-37 and 40-47 keep the bright half (bit 3).
+SequenceEffect SgrEffect(uint16_t p, bool brightBackgrounds) {
+  SequenceEffect e;
   switch (p) {
-    case 0:
-      c.Foreground = 7;
-      c.Background = 0;
-      c.Blink = false;
-      return;
-    case 1:
-      if (c.Foreground < 8) c.Foreground = uint8_t(c.Foreground + 8);
-      return;
+    case 0:  // 7 on 0, no blink
+      e.ForegroundAnd = e.BackgroundAnd = e.BlinkAnd = 0;
+      e.ForegroundOr = 7;
+      break;
+    case 1:  // bold: the bright half
+      e.ForegroundOr = 8;
+      break;
     case 5:
-      if (target.BrightBackgrounds) {
-        if (c.Background < 8) c.Background = uint8_t(c.Background + 8);
+      if (brightBackgrounds) {
+        e.BackgroundOr = 8;
       } else {
-        c.Blink = true;
+        e.BlinkOr = 1;
       }
-      return;
-    case 7:
-      c.Foreground = 0;
-      c.Background = 7;
-      c.Blink = false;
-      return;
+      break;
+    case 7:  // black on grey, whatever the colours were
+      e.ForegroundAnd = e.BackgroundAnd = e.BlinkAnd = 0;
+      e.BackgroundOr = 7;
+      break;
     case 8:
-      c.Foreground = 0;
-      c.Background = 0;
-      c.Blink = false;
-      return;
+      e.ForegroundAnd = e.BackgroundAnd = e.BlinkAnd = 0;
+      break;
     default:
+      if (p >= 30 && p <= 37) {
+        e.ForegroundAnd = 8;
+        e.ForegroundOr = AnsiToPc[p - 30];
+      } else if (p >= 40 && p <= 47) {
+        e.BackgroundAnd = 8;
+        e.BackgroundOr = AnsiToPc[p - 40];
+      }
       break;
   }
-  // The bright half sticks: a new colour keeps it.
-  if (p >= 30 && p <= 37) {
-    c.Foreground = uint8_t(AnsiToPc[p - 30] + (c.Foreground >= 8 ? 8 : 0));
-  } else if (p >= 40 && p <= 47) {
-    c.Background = uint8_t(AnsiToPc[p - 40] + (c.Background >= 8 ? 8 : 0));
-  }
+  return e;
 }
 
 // Parameter collection from any source of bytes; returns the final byte.
@@ -98,6 +87,46 @@ uint8_t CollectParameters(Parameters& params, NextFn next) {
   }
 }
 
+constexpr bool IsDigit(uint8_t b) { return uint8_t(b - '0') <= 9; }
+
+}  // namespace
+
+// No digit string longer than 9 digits: no value can reach 2^31, and the
+// digits' value is simply taken modulo 65536. Collects as CollectParameters
+// does.
+const uint8_t* ReadShortParameters(const uint8_t* p, const uint8_t* const end, Parameters& params, uint8_t& final) {
+  if (p == end) return nullptr;
+  uint8_t b = *p++;
+  if (b == ';') {
+    params.Add(1);
+    if (p == end) return nullptr;
+    b = *p++;
+  }
+  for (;;) {
+    uint32_t value = 0;
+    bool digits = false;
+    if (IsDigit(b)) {
+      digits = true;
+      value = uint32_t(b - '0');
+      for (int length = 1;; ++length) {
+        if (p == end) return nullptr;
+        b = *p++;
+        if (!IsDigit(b)) break;
+        if (length == 9) return nullptr;
+        value = value * 10 + uint32_t(b - '0');
+      }
+    }
+    if (b != ';') {
+      if (digits) params.Add(uint16_t(value));
+      final = b;
+      return p;
+    }
+    params.Add(uint16_t(value));
+    if (p == end) return nullptr;
+    b = *p++;
+  }
+}
+
 // Most sequences lie wholly inside the block: they are read in place and
 // taken at once. One that runs into the end of the block or of the file is
 // read again byte by byte, across the refill or up to the end.
@@ -105,6 +134,12 @@ uint8_t ReadParameters(ByteSource& source, Parameters& params) {
   const std::span<const uint8_t> ahead = source.Ahead(BlockSize);
   const uint8_t* p = ahead.data();
   const uint8_t* const end = p + ahead.size();
+  uint8_t final = 0;
+  if (const uint8_t* after = ReadShortParameters(p, end, params, final)) {
+    source.Skip(after);
+    return final;
+  }
+  params = {};
   bool ranOut = false;
   const uint8_t b = CollectParameters(params, [&p, end, &ranOut]() -> uint8_t {
     if (p == end) {
@@ -121,100 +156,25 @@ uint8_t ReadParameters(ByteSource& source, Parameters& params) {
   return CollectParameters(params, [&source] { return source.Next(); });
 }
 
-}  // namespace
-
-uint8_t InterpretSequence(AnsiTarget& target, ByteSource& source) {
-  Parameters params;
-  uint8_t b = ReadParameters(source, params);
-  // A sequence cut off by the end of the file does nothing.
-  if (source.PastEnd()) return b;
-
-  CursorState& c = target.Cursor;
-  const uint8_t count = params.Count;
+bool EffectOf(uint8_t final, const Parameters& params, bool brightBackgrounds, SequenceEffect& effect) {
   const uint16_t p1 = params.Value[0];
-  const uint16_t p2 = params.Value[1];
-  switch (b) {
-    case '=':
-    case '?':
-      // A private sequence ends at its final byte (40h-7Eh), whichever it
-      // is: waiting for an "h" lost the picture after ESC [ ? 25 l.
-      while (b < 0x40 || b > 0x7E) b = source.Next();
-      break;
-    case 'A':
-      if (count == 0) {
-        target.RowUp();
-      } else {
-        for (uint16_t i = 0; i < p1 && target.RowUp(); ++i) {
-        }
-      }
-      break;
-    case 'B':
-      if (count == 0) {
-        target.RowDown();
-      } else {
-        for (uint16_t i = 0; i < p1 && target.RowDown(); ++i) {
-        }
-      }
-      break;
-    case 'C':
-      if (count == 0) {
-        if (c.Column < LastColumn) ++c.Column;
-      } else {
-        const int column = c.Column + p1;
-        c.Column = uint8_t(column > LastColumn ? LastColumn : column);
-      }
-      break;
-    case 'D':
-      if (count == 0) {
-        if (c.Column > 1) --c.Column;
-      } else if (p1 >= c.Column) {
-        c.Column = 1;
-      } else {
-        c.Column = uint8_t(c.Column - p1);
-      }
-      break;
-    case 'H': {
-      const int row = count >= 1 ? (p1 & 0xFF) : 1;
-      int column = count >= 2 ? (p2 & 0xFF) : 1;
-      if (column < 1) column = 1;
-      if (column > LastColumn) column = LastColumn;
-      c.Column = uint8_t(column);
-      target.RowToTop();
-      for (int i = 1; i < row && target.RowDown(); ++i) {
-      }
-      break;
-    }
-    case 's':
-      c.SavedColumn = c.Column;
-      c.SavedRow = c.CurrentRow;
-      break;
-    case 'u':
-      // A saved row that has scrolled out of the window is never met: the
-      // walk then ends on the bottom row.
-      c.Column = c.SavedColumn;
-      target.RowToTop();
-      while (c.CurrentRow != c.SavedRow && target.RowDown()) {
-      }
-      break;
-    case 'J':
-      target.ClearScreen();
-      target.RowToTop();
-      c.Column = 1;
-      c.SavedColumn = 1;
-      c.SavedRow = c.CurrentRow;
-      break;
-    case 'K':
-      for (int column = c.Column; column <= LastColumn; ++column) target.PutCell(uint8_t(column), ' ');
-      break;
+  effect = {};
+  switch (final) {
     case 'm':
-      if (count == 0) {
-        SelectGraphicRendition(target, 0);
+      if (params.Count == 0) {
+        effect = SgrEffect(0, brightBackgrounds);
       } else {
-        for (uint8_t i = 0; i < count; ++i) SelectGraphicRendition(target, params.Value[i]);
+        for (uint8_t i = 0; i < params.Count; ++i) effect = effect.Then(SgrEffect(params.Value[i], brightBackgrounds));
       }
-      break;
+      return true;
+    case 'C':
+      effect.ColumnDelta = int8_t(params.Count == 0 ? 1 : p1 < LastColumn ? p1 : LastColumn - 1);
+      return true;
+    case 'D':
+      effect.ColumnDelta = int8_t(-(params.Count == 0 ? 1 : p1 < LastColumn ? p1 : LastColumn - 1));
+      return true;
     default:
-      break;
+      return false;
   }
-  return b;
 }
+

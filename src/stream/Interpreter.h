@@ -36,6 +36,24 @@ class AnsiTarget {
   // be gone); the interpreter then calls RowToTop and homes the cursor.
   virtual void ClearScreen() = 0;
   virtual void NewLine() = 0;  // the target's line-end rule; the loading loop sets Column := 1 first
+
+  // The cells of a run of shown bytes on the current row in the current
+  // colours, for the loading loop, which makes one writer a run. A target
+  // hides this with a writer of its own that puts the cells inline (the loop
+  // is a template on the target's type). One whose cells never reach the
+  // keyboard (no key can arrive, nor the key state change, between two of
+  // them) says KeyboardUntouched and has PutRun(column, characters, count,
+  // readable) as well. This one makes a PutCell of each, which may do
+  // anything.
+  struct CellWriter {
+    static constexpr bool KeyboardUntouched = false;
+    AnsiTarget& Target;
+    void Put(uint8_t column, uint8_t character) const {
+      Target.Cursor.Column = column;
+      Target.PutCell(column, character);
+    }
+  };
+  CellWriter Cells() { return {*this}; }
 };
 
 // ANSI colour order (black, red, green, yellow, blue, magenta, cyan, white)
@@ -45,13 +63,148 @@ constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 constexpr uint8_t MaxParameters = 5;
 constexpr uint8_t MaxDigits = 255;
 
+struct Parameters {
+  uint16_t Value[MaxParameters] = {};
+  uint8_t Count = 0;
+
+  // A sixth parameter and any after it are read and dropped.
+  void Add(uint16_t v) {
+    if (Count < MaxParameters) Value[Count++] = v;
+  }
+};
+
+// What a colour list (m) or a move along the row (C, D) does to the cursor.
+// Every SGR parameter turns each colour field x, 0-15, into x & And | Or
+// ("bold" is x | 8, a new colour keeps bit 3), and so does any list of them;
+// C and D add ColumnDelta to the column and keep it in 1-80 (a move of 79 or more
+// reaches the edge from anywhere).
+struct SequenceEffect {
+  uint8_t ForegroundAnd = 0xFF, ForegroundOr = 0;
+  uint8_t BackgroundAnd = 0xFF, BackgroundOr = 0;
+  uint8_t BlinkAnd = 1, BlinkOr = 0;
+  int8_t ColumnDelta = 0;
+
+  // This effect, then the other.
+  SequenceEffect Then(const SequenceEffect& o) const {
+    return {uint8_t(ForegroundAnd & o.ForegroundAnd), uint8_t((ForegroundOr & o.ForegroundAnd) | o.ForegroundOr),
+            uint8_t(BackgroundAnd & o.BackgroundAnd), uint8_t((BackgroundOr & o.BackgroundAnd) | o.BackgroundOr),
+            uint8_t(BlinkAnd & o.BlinkAnd),           uint8_t((BlinkOr & o.BlinkAnd) | o.BlinkOr),
+            int8_t(ColumnDelta + o.ColumnDelta)};
+  }
+  // The cursor's column is 1-80 when a sequence starts.
+  void ApplyTo(CursorState& c) const {
+    c.Foreground = uint8_t((c.Foreground & ForegroundAnd) | ForegroundOr);
+    c.Background = uint8_t((c.Background & BackgroundAnd) | BackgroundOr);
+    c.Blink = ((uint8_t(c.Blink) & BlinkAnd) | BlinkOr) != 0;
+    const int column = c.Column + ColumnDelta;
+    c.Column = uint8_t(column < 1 ? 1 : column > LastColumn ? LastColumn : column);
+  }
+};
+
+// The effect of a sequence with this final byte and these parameters; false
+// for a final byte other than m, C and D.
+bool EffectOf(uint8_t final, const Parameters& params, bool brightBackgrounds, SequenceEffect& effect);
+
+// The parameters of a sequence read in place from p (just after the "[") to
+// its final byte, which must lie before end; each digit string at most 9
+// digits long. Returns the byte after the final byte, or null when the
+// sequence does not fit those bounds (it must then be read the exact way).
+const uint8_t* ReadShortParameters(const uint8_t* p, const uint8_t* end, Parameters& params, uint8_t& final);
+
+// Reads the parameters and the final byte of a sequence after ESC [ and
+// returns the final byte; past the end of the file the source says so.
+uint8_t ReadParameters(ByteSource& source, Parameters& params);
+
+// Acts on a sequence whose parameters and final byte have been read; the
+// source stands after the final byte. Returns the last byte taken. Target is
+// the target's own type, so that its operations are called directly.
+template <class Target>
+uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
+  CursorState& c = target.Cursor;
+  SequenceEffect effect;
+  if (EffectOf(b, params, target.BrightBackgrounds, effect)) {
+    effect.ApplyTo(c);
+    return b;
+  }
+  const uint8_t count = params.Count;
+  const uint16_t p1 = params.Value[0];
+  const uint16_t p2 = params.Value[1];
+  switch (b) {
+    case '=':
+    case '?':
+      // A private sequence ends at its final byte (40h-7Eh), whichever it
+      // is: waiting for an "h" lost the picture after ESC [ ? 25 l.
+      while (b < 0x40 || b > 0x7E) b = source.Next();
+      break;
+    case 'A':
+      if (count == 0) {
+        target.RowUp();
+      } else {
+        for (uint16_t i = 0; i < p1 && target.RowUp(); ++i) {
+        }
+      }
+      break;
+    case 'B':
+      if (count == 0) {
+        target.RowDown();
+      } else {
+        for (uint16_t i = 0; i < p1 && target.RowDown(); ++i) {
+        }
+      }
+      break;
+    case 'H': {
+      const int row = count >= 1 ? (p1 & 0xFF) : 1;
+      int column = count >= 2 ? (p2 & 0xFF) : 1;
+      if (column < 1) column = 1;
+      if (column > LastColumn) column = LastColumn;
+      c.Column = uint8_t(column);
+      target.RowToTop();
+      for (int i = 1; i < row && target.RowDown(); ++i) {
+      }
+      break;
+    }
+    case 's':
+      c.SavedColumn = c.Column;
+      c.SavedRow = c.CurrentRow;
+      break;
+    case 'u':
+      // A saved row that has scrolled out of the window is never met: the
+      // walk then ends on the bottom row.
+      c.Column = c.SavedColumn;
+      target.RowToTop();
+      while (c.CurrentRow != c.SavedRow && target.RowDown()) {
+      }
+      break;
+    case 'J':
+      target.ClearScreen();
+      target.RowToTop();
+      c.Column = 1;
+      c.SavedColumn = 1;
+      c.SavedRow = c.CurrentRow;
+      break;
+    case 'K':
+      for (int column = c.Column; column <= LastColumn; ++column) target.PutCell(uint8_t(column), ' ');
+      break;
+    default:
+      break;
+  }
+  return b;
+}
+
 // Called after ESC [; returns the sequence's final byte. A sequence cut off
 // by the end of the file does nothing (source.PastEnd() is then set).
-uint8_t InterpretSequence(AnsiTarget& target, ByteSource& source);
+template <class Target>
+uint8_t InterpretSequence(Target& target, ByteSource& source) {
+  Parameters params;
+  const uint8_t b = ReadParameters(source, params);
+  if (source.PastEnd()) return b;
+  return ExecuteSequence(target, source, b, params);
+}
 
 // ESC (and the sequence or byte after it), BS, LF and CR; returns the last
-// byte taken. In the header, so that the loading loop's pass holds it whole.
-inline uint8_t DispatchControl(AnsiTarget& target, ByteSource& source, uint8_t b) {
+// byte taken.
+template <class Target>
+uint8_t DispatchControl(Target& target, ByteSource& source, uint8_t b) {
   using namespace ControlBytes;
   CursorState& c = target.Cursor;
   switch (b) {
@@ -78,15 +231,13 @@ inline uint8_t DispatchControl(AnsiTarget& target, ByteSource& source, uint8_t b
 
 // Every byte but ESC, BS, LF and CR is shown as a cell; 26 too, when the
 // dispatch is handed one (the loop stops at a 26 it takes itself).
-constexpr bool IsShown(uint8_t b) {
-  using namespace ControlBytes;
-  return b > Esc || ((1u << b) & ((1u << Esc) | (1u << Backspace) | (1u << LineFeed) | (1u << CarriageReturn))) == 0;
-}
+constexpr bool IsShown(uint8_t b) { return ByteKinds[b] == ByteKind::Shown || ByteKinds[b] == ByteKind::CtrlZ; }
 
 // Handles one byte, taking more from the source for an escape sequence.
 // Returns the last byte taken: the one given, a sequence's final byte, or
 // the byte that followed a lone ESC.
-inline uint8_t DispatchByte(AnsiTarget& target, ByteSource& source, uint8_t b) {
+template <class Target>
+uint8_t DispatchByte(Target& target, ByteSource& source, uint8_t b) {
   if (!IsShown(b)) return DispatchControl(target, source, b);
   target.PutCell(target.Cursor.Column, b);
   ++target.Cursor.Column;

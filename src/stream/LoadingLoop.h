@@ -3,9 +3,196 @@
 // interpreter.
 #pragma once
 
+#include <bit>
+#include <cstddef>
+#include <span>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/Platform.h"
+#include "stream/ByteSource.h"
 #include "stream/Interpreter.h"
+#include "stream/SequenceMemo.h"
 #include "stream/StreamReader.h"
 
+// A key came during loading: read it, an extended key whole; Esc sets
+// StopRequested.
+void ReadKeyDuringLoading(StreamReader& reader);
+
+// The loop of a paced Viewer-model run: one pass a byte through the
+// dispatch, a pacing step after each.
+void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader);
+
+// How many plain bytes follow from p, whose own byte is plain: at least 1,
+// at most room; the file's bytes of the block run to end. Sixteen at a time
+// where there are sixteen, with no branch on where the run ends inside them.
+inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::size_t room) {
+  std::size_t n = 1;
+#if defined(__SSE2__)
+  using namespace ControlBytes;
+  const __m128i esc = _mm_set1_epi8(char(Esc)), ctrlZ = _mm_set1_epi8(char(CtrlZ));
+  const __m128i cr = _mm_set1_epi8(char(CarriageReturn)), lf = _mm_set1_epi8(char(LineFeed));
+  const __m128i bs = _mm_set1_epi8(char(Backspace));
+  while (n < room && end - (p + n) >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, ctrlZ)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))),
+        _mm_cmpeq_epi8(v, bs));
+    const unsigned mask = unsigned(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      n += std::size_t(std::countr_zero(mask));
+      return n < room ? n : room;
+    }
+    n += 16;
+  }
+#endif
+  while (n < room && p + n < end && IsPlain(p[n])) ++n;
+  return n < room ? n : room;
+}
+
 // Until the end of the file, a byte 26 taken by the loop, or the pass after
-// Esc; the reader's counts are up to date when it returns.
-void RunLoadingLoop(AnsiTarget& target, StreamReader& reader);
+// Esc; the reader's counts are up to date when it returns. Target is the
+// target's own type, so that its cell writer (AnsiTarget::Cells) is its own.
+//
+// Without pacing every pass is still what the loop's steps make it (the end
+// and stop tests, the key test after the byte is taken, the dispatch, the
+// line end), but a run of shown bytes up to the end of the row is taken in
+// place, the position and the column in locals. The key test is the
+// machine's flag, a call only when the machine has taken host input since
+// the last test found nothing. A writer whose cells never reach the keyboard
+// (KeyboardUntouched) gets the run whole: nothing it does can bring a key,
+// so the flag read after the run's first byte stands for the tests after
+// all of them. Escape sequences the loop has met before come from its memo.
+template <class Target>
+void RunLoadingLoop(Target& target, StreamReader& reader) {
+  if (reader.Bps != 0 && reader.Model != ModelReader) {
+    RunPacedLoadingLoop(target, reader);
+    return;
+  }
+  using namespace ControlBytes;
+  using Writer = decltype(target.Cells());
+  ByteSource source(reader);
+  CursorState& cursor = target.Cursor;
+  SequenceMemo memo;
+  // The source's position and the end of its block's data; the source is
+  // told where the loop stands before anything else reads from it, and a
+  // block's last byte taken reads the next block at once, as NextByte does.
+  const uint8_t* p;
+  const uint8_t* end;
+  const auto load = [&] {
+    const std::span<const uint8_t> block = source.Ahead(BlockSize);
+    p = block.data();
+    end = p + block.size();
+  };
+  const auto take = [&](const uint8_t* to) {
+    p = to;
+    if (p == end) {
+      source.Skip(p);
+      load();
+    }
+  };
+  const auto lineEnd = [&] {
+    cursor.Column = 1;
+    target.NewLine();
+  };
+  // Only a key read while loading sets it.
+  bool stopRequested = reader.StopRequested;
+  load();
+  while (p != end) {
+    if (IsPlain(*p)) {
+      // Esc from an earlier pass: this pass takes its byte and stops.
+      if (stopRequested) {
+        take(p + 1);
+        break;
+      }
+      const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
+      const Writer cells = target.Cells();
+      uint8_t column = cursor.Column;
+      if constexpr (Writer::KeyboardUntouched) {
+        if (KeyWaiting()) [[unlikely]] {
+          // A key came: this pass alone, and the next passes test again.
+          ReadKeyDuringLoading(reader);
+          stopRequested = reader.StopRequested;
+          cells.Put(column++, *p);
+          take(p + 1);
+        } else {
+          // A single cell between two sequences is the commonest run of all.
+          const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
+          cells.PutRun(column, p, count, std::size_t(end - p));
+          column = uint8_t(column + count);
+          take(p + count);
+        }
+      } else {
+        const uint8_t* const limit = std::size_t(end - p) > room ? p + room : end;
+        const uint8_t* q = p;
+        for (;;) {
+          const uint8_t b = *q++;
+          bool stop = false;
+          if (KeyWaiting()) [[unlikely]] {
+            cursor.Column = column;
+            ReadKeyDuringLoading(reader);
+            stop = stopRequested = reader.StopRequested;
+          }
+          cells.Put(column, b);
+          ++column;
+          // After Esc the pass ends as any other; the next one stops.
+          if (q == limit || !IsPlain(*q) || stop) break;
+        }
+        take(q);
+      }
+      cursor.Column = column;
+      if (column == LastColumn + 1) lineEnd();
+      continue;
+    }
+
+    const uint8_t b = *p;
+    if (b == CtrlZ || stopRequested) {
+      take(p + 1);
+      break;
+    }
+    if (KeyWaiting()) {
+      ReadKeyDuringLoading(reader);
+      stopRequested = reader.StopRequested;
+    }
+    take(p + 1);
+    switch (ByteKinds[b]) {
+      case ByteKind::Esc: {
+        const SequenceMemo::Entry* seen = nullptr;
+        const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
+        if (after != nullptr && seen->HasEffect) {
+          // m, C or D: the column stays in 1-80, and no line ends.
+          seen->Effect.ApplyTo(cursor);
+          take(after);
+          continue;
+        }
+        uint8_t last;
+        if (after != nullptr) {
+          take(after);
+          source.Skip(p);
+          last = ExecuteSequence(target, source, seen->Final, seen->Params);
+        } else {
+          source.Skip(p);
+          last = DispatchControl(target, source, Esc);
+        }
+        load();
+        if (source.PastEnd()) break;
+        if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
+        break;
+      }
+      case ByteKind::LineFeed:
+        lineEnd();
+        break;
+      case ByteKind::Backspace:
+        if (cursor.Column != 1) --cursor.Column;
+        break;
+      default:  // CR does nothing at all
+        break;
+    }
+  }
+  source.Skip(p);
+  reader.PacingCounter = 0;
+  source.Store();
+}

@@ -110,18 +110,14 @@ void Load(std::string_view name, uint16_t bps, uint8_t model) {
 
 // ---------------------------------------------------------------- target
 
-void TextTarget::PutCell(uint8_t column, uint8_t character) {
-  const uint8_t attribute = uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0));
-  uint8_t* cell = Current()->Cells.data() + (column - 1) * 2;
-  cell[0] = character;
-  cell[1] = attribute;
+// Made for a cell that will be written: the row counts as reached.
+TextTarget::CellWriter TextTarget::Cells() {
   Reach();
-  if (V.Model == ModelViewer) {
-    uint8_t* screen = V.Video + ((V.ScreenRow - 1) * 80 + (column - 1)) * 2;
-    screen[0] = character;
-    screen[1] = attribute;
-  }
+  return {Current()->Cells.data(), V.Model == ModelViewer ? V.Video + (V.ScreenRow - 1) * RowBytes : nullptr,
+          uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
 }
+
+void TextTarget::PutCell(uint8_t column, uint8_t character) { Cells().Put(column, character); }
 
 bool TextTarget::RowUp() {
   if (Current() == V.Rows.WindowTop) return false;

@@ -1,11 +1,17 @@
 // The text-mode viewer with scroll-back.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/Platform.h"
 #include "stream/LoadingLoop.h"
+#include "stream/Interpreter.h"
 #include "stream/StreamReader.h"
 #include "textview/TextRows.h"
 
@@ -18,9 +24,69 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // the blank rows that fill the window nor the row a final line end opens.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 
+// Cells of (character, attribute) from column on in a row of 160 bytes.
+inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, std::size_t count,
+                       std::size_t readable, uint8_t attribute) {
+  uint8_t* cells = row + std::size_t(column - 1) * 2;
+  if (count == 1) {
+    cells[0] = characters[0];
+    cells[1] = attribute;
+    return;
+  }
+#if defined(__SSE2__)
+  // Sixteen cells are two stores; fewer are the same stores blended with the
+  // cells that are there, where the row has sixteen cells left.
+  const __m128i attributes = _mm_set1_epi8(char(attribute));
+  const auto store16 = [&](__m128i chars, __m128i keepLow, __m128i keepHigh) {
+    __m128i* out = reinterpret_cast<__m128i*>(cells);
+    const __m128i low = _mm_unpacklo_epi8(chars, attributes), high = _mm_unpackhi_epi8(chars, attributes);
+    const __m128i oldLow = _mm_loadu_si128(out), oldHigh = _mm_loadu_si128(out + 1);
+    _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keepLow, low), _mm_and_si128(keepLow, oldLow)));
+    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_andnot_si128(keepHigh, high), _mm_and_si128(keepHigh, oldHigh)));
+  };
+  const __m128i none = _mm_setzero_si128();
+  while (count >= 16) {
+    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), none, none);
+    cells += 32, characters += 16, count -= 16, readable -= 16, column = uint8_t(column + 16);
+  }
+  if (count == 0) return;
+  if (readable >= 16 && column <= LastColumn - 15) {
+    const __m128i n = _mm_set1_epi16(short(count));
+    const __m128i keepLow = _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m128i keepHigh = _mm_cmpgt_epi16(n, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
+    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), _mm_xor_si128(keepLow, _mm_set1_epi8(-1)),
+            _mm_xor_si128(keepHigh, _mm_set1_epi8(-1)));
+    return;
+  }
+#else
+  (void)readable;
+#endif
+  for (std::size_t i = 0; i < count; ++i) {
+    cells[2 * i] = characters[i];
+    cells[2 * i + 1] = attribute;
+  }
+}
+
 // The escape-sequence interpreter's target while the file is read.
 class TextTarget final : public AnsiTarget {
  public:
+  // A run's cells: the attribute is worked out once, and each cell is a
+  // store into the row and, in the Viewer model, one into video memory.
+  struct CellWriter {
+    static constexpr bool KeyboardUntouched = true;
+    uint8_t* Row;     // column 1 of the current row
+    uint8_t* Screen;  // column 1 of its screen row; null in the Reader model
+    uint8_t Attribute;
+    void Put(uint8_t column, uint8_t character) const { PutRun(column, &character, 1, 1); }
+    // count cells from column on, 1 at least and never past column 80;
+    // characters[0, readable) may be read.
+    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t readable) const {
+      StoreCells(Row, column, characters, count, readable, Attribute);
+      if (Screen != nullptr) StoreCells(Screen, column, characters, count, readable, Attribute);
+    }
+  };
+  CellWriter Cells();
+
   void PutCell(uint8_t column, uint8_t character) override;
   bool RowUp() override;
   bool RowDown() override;

@@ -1,10 +1,14 @@
 // How a run ends, the heap budget, memory, random numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <stdexcept>
 #include <vector>
 
+#include "platform/Heap.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "support/VirtualPc.h"
@@ -141,6 +145,100 @@ TEST_F(Run, FreeingAForeignBlockOrTheWrongSizeIsRunTimeError204) {
             204);
   static int local;
   EXPECT_EQ(m.Run([] { HeapFree(&local, sizeof local); }), 204);
+}
+
+// ---- row pools
+
+struct Row176 {
+  Row176* Next = nullptr;
+  uint8_t Cells[168] = {};
+};
+
+TEST_F(Run, PoolRowsAreChargedOneByOneAndShareTheBudgetWithBlocks) {
+  // Room for the block and 5 rows, and 100 bytes more: not a sixth row.
+  static constexpr std::size_t Budget = 1000 + 5 * sizeof(Row176) + 100;
+  pc::Machine m(Config(Budget));
+  static int rows;
+  rows = 0;
+  EXPECT_EQ(m.Run([] {
+    (void)HeapAlloc(1000);
+    HeapPool pool;
+    for (;;) {
+      Row176* row = PoolNew<Row176>(pool);
+      EXPECT_EQ(row->Cells[167], 0);
+      ++rows;
+    }
+  }),
+            203);
+  EXPECT_EQ(rows, 5);
+  EXPECT_EQ(m.LastEnd().Message, "Runtime error 203\nheap overflow: 176 bytes requested, 1880 of 1980 in use");
+  EXPECT_EQ(m.HeapUsed(), 1000 + 5 * sizeof(Row176));
+}
+
+TEST_F(Run, FreeingAPoolGivesBackEveryRow) {
+  pc::Machine m(Config(1u << 20));
+  m.Boot();
+  HeapPool a, b;
+  std::vector<Row176*> rows;
+  for (int i = 0; i < 1000; ++i) rows.push_back(PoolNew<Row176>(i % 2 ? a : b));
+  EXPECT_EQ(m.HeapUsed(), 1000 * sizeof(Row176));
+  // Every row apart from the others, aligned as malloc would align it.
+  std::vector<Row176*> sorted = rows;
+  std::sort(sorted.begin(), sorted.end());
+  for (std::size_t i = 0; i + 1 < sorted.size(); ++i) EXPECT_GE(sorted[i + 1] - sorted[i], 1);
+  for (Row176* row : rows) EXPECT_EQ(reinterpret_cast<uintptr_t>(row) % alignof(std::max_align_t), 0u);
+  PoolFree(a);
+  EXPECT_EQ(a.Handle, 0u);
+  EXPECT_EQ(m.HeapUsed(), 500 * sizeof(Row176));
+  PoolFree(b);
+  PoolFree(b);  // an empty pool: nothing
+  EXPECT_EQ(m.HeapUsed(), 0u);
+  // The budget is whole again.
+  for (int i = 0; i < int((1u << 20) / sizeof(Row176)); ++i) (void)PoolNew<Row176>(a);
+  PoolFree(a);
+}
+
+TEST(HeapPools, RowsComeFromSixtyFourKilobyteBlocks) {
+  pc::Heap heap;
+  heap.Reset(256u << 20);
+  uint32_t pool = 0;
+  const std::size_t perBlock = pc::Heap::PoolBlockBytes / pc::Heap::PoolStep(176);  // 372 unsanitized
+  for (std::size_t i = 0; i < 3 * perBlock; ++i) (void)heap.PoolAlloc(pool, 176);
+  EXPECT_EQ(heap.PoolBlocks(), 3u);
+  (void)heap.PoolAlloc(pool, 176);
+  EXPECT_EQ(heap.PoolBlocks(), 4u);
+  // A row larger than a block has a block of its own size.
+  (void)heap.PoolAlloc(pool, 100000);
+  EXPECT_EQ(heap.PoolBlocks(), 5u);
+  EXPECT_EQ(heap.Used(), (3 * perBlock + 1) * 176 + 100000);
+  heap.PoolFree(pool);
+  EXPECT_EQ(heap.PoolBlocks(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
+}
+
+TEST_F(Run, APoolUsedAfterItsEndIsRunTimeError204) {
+  pc::Machine m(Config());
+  // Freed, then used again: the slot may hold a newer pool by now.
+  EXPECT_EQ(m.Run([] {
+    HeapPool pool;
+    (void)PoolAlloc(pool, 16);
+    HeapPool stale = pool;
+    PoolFree(pool);
+    HeapPool newer;
+    (void)PoolAlloc(newer, 16);
+    (void)PoolAlloc(stale, 16);
+  }),
+            204);
+  // One kept from an earlier boot.
+  static HeapPool kept;
+  m.Boot();
+  (void)PoolAlloc(kept, 16);
+  EXPECT_EQ(m.Run([] {
+    HeapPool fresh;
+    (void)PoolAlloc(fresh, 16);
+    PoolFree(kept);
+  }),
+            204);
 }
 
 TEST_F(Run, BiosDataAndTextMemoryAreRealMemory) {

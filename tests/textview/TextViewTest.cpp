@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -39,6 +40,8 @@ struct ReturnState {
 
 ViewCall Call;
 ReturnState Returned;
+// Called as the first key is read, before it is recorded.
+std::function<void(pc::Machine&)> AtFirstKeyRead;
 bool InViewer = false;
 
 void ViewerProgram() {
@@ -88,6 +91,7 @@ class Recorder : public pc::Probe {
   explicit Recorder(pc::Machine& m) : machine(m) {}
   // One record a key: the second read of an extended key only gives its code.
   void OnKeyRead(uint8_t code) override {
+    if (Keys.empty() && !afterPrefix && AtFirstKeyRead) AtFirstKeyRead(machine);
     if (afterPrefix) {
       afterPrefix = false;
       Keys.back().Code = code;
@@ -147,10 +151,12 @@ class TextViewTest : public ::testing::Test {
  protected:
   testing_support::TempDir Dir;
 
-  int Run(const std::string& file, const ViewCall& call, const std::string& keys, Recorder** recorder = nullptr) {
+  int Run(const std::string& file, const ViewCall& call, const std::string& keys, Recorder** recorder = nullptr,
+          std::size_t heapBytes = pc::MachineConfig{}.HeapBytes) {
     Dir.Write("T.ANS", file);
     Call = call;
     pc::MachineConfig config;
+    config.HeapBytes = heapBytes;
     config.Mounts = {{'D', Dir.Str()}};
     config.StartDirectory = Dir.Str();
     probe.reset();
@@ -256,6 +262,23 @@ TEST_F(TextViewTest, EscAtThePauseContinuesLoading) {
   ASSERT_EQ(Run(Lines(60), {.Pause = true}, "Esc Esc Esc", &rec), 0);
   ASSERT_EQ(rec->Keys.size(), 3u);
   ExpectWindow(rec->Keys[2].Cells, 25, 37, 60);
+}
+
+TEST_F(TextViewTest, EscThatComesDuringThePauseStopsLoadingAfterTheNextByte) {
+  // A second key typed while the sign blinks waits in the buffer; loading
+  // finds it with the first byte after the pause, shows that byte, and
+  // stops with the next.
+  AtFirstKeyRead = [](pc::Machine& m) { m.PushKey(27, 1); };
+  Recorder* rec;
+  const int code = Run(Lines(60), {.Pause = true}, "Space Esc", &rec);
+  AtFirstKeyRead = nullptr;
+  ASSERT_EQ(code, 0);
+  // The pause's Space, the Esc that loading read, the scroll-back's Esc.
+  ASSERT_EQ(rec->Keys.size(), 3u);
+  EXPECT_EQ(rec->Keys[1].Code, 27);
+  const Screen& s = rec->Keys[2].Cells;
+  for (int r = 1; r <= 24; ++r) EXPECT_EQ(RowText(s, r), Line(r + 1));
+  EXPECT_EQ(RowText(s, 25), "L");
 }
 
 TEST_F(TextViewTest, EscWhileLoadingShowsWhatWasReadThenScrollBackThenEsc) {
@@ -409,6 +432,41 @@ TEST_F(TextViewTest, ReturnStateIsWhatTheMainLoopReliesOn) {
       EXPECT_TRUE(Returned.PaletteRed);
       EXPECT_EQ(Returned.HeapAfter, Returned.HeapBefore);  // rows and buffer freed
     }
+  }
+}
+
+// ---- an exhausted heap
+
+// The row count at which the heap runs out is part of the behaviour: the
+// budget is charged per row, whatever the heap takes from the host. The
+// screen shows the last line read before the row that could not be had.
+struct HeapCase {
+  const char* Name;
+  std::size_t Budget;
+  std::string File;
+  const char* Message;  // what the run-time error says after "heap overflow: "
+  int LastLine;         // on the last screen row; 0: nothing loaded
+};
+
+TEST_F(TextViewTest, AnExhaustedHeapEndsWith203AtTheSameRowForEachBudget) {
+  const HeapCase cases[] = {
+      {"NoRoomForTheBuffer", 64512 + 25 * 176 - 1, Lines(5000), "64512 bytes requested, 4400 of 68911 in use", 0},
+      // The buffer, the 25 rows of the screen and 176 appended rows of 176 bytes.
+      {"SmallBudget", 100000, Lines(5000), "176 bytes requested, 99888 of 100000 in use", 201},
+      {"LargerBudget", 1000000, Lines(20000), "176 bytes requested, 999952 of 1000000 in use", 5315},
+      // The rows before the clear are given back: the count starts again.
+      {"AClearGivesItsRowsBack", 100000, Lines(150) + "\x1b[2J" + Lines(5000),
+       "176 bytes requested, 99888 of 100000 in use", 201},
+  };
+  for (const HeapCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    ASSERT_EQ(Run(c.File, {}, "Esc", nullptr, c.Budget), 203);
+    const std::string& message = machine->LastEnd().Message;
+    const std::string prefix = "Runtime error 203\nheap overflow: ";
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    EXPECT_EQ(message.substr(prefix.size()), c.Message);
+    const Screen s(machine->TextMemory(), machine->TextMemory() + 25 * 160);
+    EXPECT_EQ(RowText(s, 25), c.LastLine == 0 ? "" : Line(c.LastLine));
   }
 }
 

@@ -1,0 +1,72 @@
+// The loading loop's memory of the escape sequences it has met. Art repeats
+// a few sequences endlessly, so each short one is read once: its bytes from
+// "[" to the final byte, eight at most, find what was made of them before,
+// an effect on the cursor (m, C, D) or the parameters and final byte for the
+// interpreter. What is done with them is what the interpreter does.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "stream/Interpreter.h"
+
+class SequenceMemo {
+ public:
+  struct Entry {
+    uint64_t Key = 0;  // the sequence's bytes, "[" first; 0 for none
+    bool HasEffect = false;
+    uint8_t Final = 0;
+    SequenceEffect Effect;
+    Parameters Params;
+  };
+
+  // p: the byte after an ESC, in a block whose data ends at end. For a
+  // sequence whose bytes from "[" to the final byte are the first eight or
+  // fewer there, returns the byte after it and sets seen to what to do;
+  // null for anything else, which the interpreter reads.
+  const uint8_t* Find(const uint8_t* p, const uint8_t* end, bool brightBackgrounds, const Entry*& seen) {
+    if constexpr (std::endian::native == std::endian::little) {
+      if (end - p >= 8) {
+        uint64_t word;
+        std::memcpy(&word, p, 8);
+        const int last = FinalAt(word);
+        if (last != 0) {
+          const uint64_t key = last == 7 ? word : word & ((uint64_t(1) << (8 * (last + 1))) - 1);
+          Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> 54];
+          if (e.Key != key) Fill(e, key, p, last, brightBackgrounds);
+          seen = &e;
+          return p + last + 1;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+ private:
+  // Where the final byte is in the eight bytes after ESC: the first of
+  // bytes 1-7 that is neither a digit nor ";". 0 when byte 0 is not "[" or
+  // no final byte comes within the word.
+  static int FinalAt(uint64_t word) {
+    constexpr uint64_t Ones = 0x0101010101010101u;
+    if (uint8_t(word) != '[') return 0;
+    // Digits become 0-9 and ";" 11; ":" is 10 and ends a sequence.
+    const uint64_t z = word ^ (Ones * '0');
+    const uint64_t above11 = (((z & (Ones * 0x7F)) + Ones * (0x80 - 12)) | z) & (Ones * 0x80);
+    // The lowest byte flagged is exact; a borrow only flags bytes above it.
+    const uint64_t t = z ^ (Ones * 10);
+    const uint64_t colon = (t - Ones) & ~t & (Ones * 0x80);
+    const uint64_t finals = (above11 | colon) & ~uint64_t(0xFF);
+    return finals == 0 ? 0 : std::countr_zero(finals) / 8;
+  }
+
+  static void Fill(Entry& e, uint64_t key, const uint8_t* p, int last, bool brightBackgrounds) {
+    e = Entry{};
+    e.Key = key;
+    ReadShortParameters(p + 1, p + last + 1, e.Params, e.Final);
+    e.HasEffect = EffectOf(e.Final, e.Params, brightBackgrounds, e.Effect);
+  }
+
+  std::array<Entry, 1024> entries_{};
+};
