@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -38,19 +37,9 @@ namespace {
 namespace fs = std::filesystem;
 using bench_corpus::Shape;
 
-const char* KestrelBinaryPath() {
-  static std::string path = [] {
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p(self, n > 0 ? std::size_t(n) : 0);
-    return p.substr(0, p.rfind('/') + 1) + "kestrel";
-  }();
-  return path.c_str();
-}
-
 }  // namespace
 
-#define KESTREL_BINARY KestrelBinaryPath()
+#include "KestrelBinary.h"
 #include "terminal/PtyRun.h"
 
 namespace {
@@ -129,10 +118,10 @@ Child Start(const std::vector<std::string>& arguments, const std::vector<std::st
     ::dup2(null, 2);
     ::setsid();  // no controlling terminal either
     for (const std::string& e : extraEnvironment) ::putenv(const_cast<char*>(e.c_str()));
-    std::vector<char*> argv{const_cast<char*>(KestrelBinaryPath())};
+    std::vector<char*> argv{const_cast<char*>(bench_binary::KestrelBinaryPath())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(KestrelBinaryPath(), argv.data());
+    ::execv(bench_binary::KestrelBinaryPath(), argv.data());
     ::_exit(127);
   }
   return child;

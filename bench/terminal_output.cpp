@@ -12,26 +12,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
-namespace {
-
-const char* KestrelBinaryPath() {
-  static std::string path = [] {
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p(self, n > 0 ? std::size_t(n) : 0);
-    return p.substr(0, p.rfind('/') + 1) + "kestrel";
-  }();
-  return path.c_str();
-}
-
-}  // namespace
-
-#define KESTREL_BINARY KestrelBinaryPath()
+#include "KestrelBinary.h"
 #include "terminal/PtyRun.h"
 
 namespace {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <array>
-#include <climits>
 #include <fstream>
 #include <string>
 
@@ -17,21 +16,7 @@
 #include "host/TerminalEncoder.h"
 #include "host/TerminalScreen.h"
 
-namespace {
-
-const char* KestrelBinaryPath() {
-  static std::string path = [] {
-    char self[PATH_MAX] = {};
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    std::string p(self, n > 0 ? std::size_t(n) : 0);
-    return p.substr(0, p.rfind('/') + 1) + "kestrel";
-  }();
-  return path.c_str();
-}
-
-}  // namespace
-
-#define KESTREL_BINARY KestrelBinaryPath()
+#include "KestrelBinary.h"
 #include "terminal/PtyRun.h"
 #include "terminal/ScreenModel.h"
 

@@ -55,7 +55,7 @@ std::string ReplaceFile(const std::string& path, const std::function<bool(std::F
   bool replacing = false;
   if (::lstat(path.c_str(), &target) == 0) {
     if (!S_ISREG(target.st_mode))
-      return std::string("not written: it is ") + KindOf(target.st_mode) + "; a capture replaces only a regular file";
+      return std::string("not written: it is ") + KindOf(target.st_mode) + "; only a regular file is replaced";
     mode = target.st_mode & 0777;
     replacing = true;
   } else if (errno != ENOENT) {

@@ -420,8 +420,7 @@ TEST(Launcher, ARefusedCaptureEndsTheRunWith1AndSaysWhyOnce) {
   TempDir dir;
   const Result r = RunKestrel({"--display=none", "--keys=screen:" + dir.Str() + " Esc", "--mount=D:" + dir.Str(), dir.Str()});
   EXPECT_EQ(r.ExitCode, 1);
-  EXPECT_EQ(r.Err, "key script: screen:" + dir.Str() + ": not written: it is a directory; a capture replaces only a "
-                   "regular file\n");
+  EXPECT_EQ(r.Err, "key script: screen:" + dir.Str() + ": not written: it is a directory; only a regular file is replaced\n");
   EXPECT_TRUE(std::filesystem::is_directory(dir.Path()));
 }
 
