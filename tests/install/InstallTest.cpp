@@ -11,8 +11,10 @@
 #include <set>
 #include <string>
 
+#include "launcher/Screens.h"
 #include "support/PngRead.h"
 #include "support/TempDir.h"
+#include "support/ZipMaker.h"
 
 namespace {
 
@@ -60,14 +62,17 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
     EXPECT_EQ(icon.Width, size);
     EXPECT_EQ(icon.Height, size);
   }
-#ifdef KESTREL_HAVE_SDL2
-  // The window comes as a module the program loads when it opens one.
-  bool windowModule = false;
+  // The window and archives come as modules the program loads when a run
+  // needs them, in a directory of its own under the library directory.
+  std::set<std::string> modules;
   for (const auto& e : fs::recursive_directory_iterator(p))
-    windowModule = windowModule || (e.path().filename() == "kestrel-window.so" &&
-                                    e.path().parent_path().filename() == "kestrel");
-  EXPECT_TRUE(windowModule);
+    if (e.path().extension() == ".so" && e.path().parent_path().filename() == "kestrel")
+      modules.insert(e.path().filename().string());
+  std::set<std::string> expected = {"kestrel-zip.so"};
+#ifdef KESTREL_HAVE_SDL2
+  expected.insert("kestrel-window.so");
 #endif
+  EXPECT_EQ(modules, expected);
   std::set<std::string> samples, installed;
   for (const auto& e : fs::directory_iterator(Source / "samples")) samples.insert(e.path().filename().string());
   for (const auto& e : fs::directory_iterator(p / "share/kestrel/samples"))
@@ -81,6 +86,14 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
   pc::Picture picture;
   EXPECT_TRUE(testing_support::ReadPngFile(p / "out.png", picture));
   EXPECT_EQ(picture.Width, 720);
+
+  // And opens a pack through the installed archive module.
+  testing_support::ZipMaker().File("PACK.NFO", "notes").Write(p / "pack.zip");
+  const Ran pack = Shell(Quoted(p / "bin/kestrel") + " --display=none --keys=" +
+                         Quoted("screen:" + (p / "list.bin").string() + " Esc") + " " + Quoted(p / "pack.zip"));
+  EXPECT_EQ(pack.ExitCode, 0) << pack.Output;
+  EXPECT_EQ(pack.Output, "");
+  EXPECT_EQ(launcher_test::Row(testing_support::ReadFile(p / "list.bin"), 2), "D:\\>KESTREL");
 }
 
 TEST(Install, TheManualRendersWithoutWarnings) {

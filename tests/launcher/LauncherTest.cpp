@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -32,9 +34,10 @@ struct Result {
 
 // Runs kestrel with no terminal at all (a new session, standard input from
 // /dev/null), no display, and pipes for its output; environment holds
-// NAME=VALUE settings of its own, and NAME alone to unset one.
+// NAME=VALUE settings of its own, and NAME alone to unset one; `program`
+// is the built one unless given.
 Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
-                  const std::vector<std::string>& environment = {}) {
+                  const std::vector<std::string>& environment = {}, const std::string& program = KESTREL_BINARY) {
   int out[2], err[2];
   if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
   const pid_t pid = ::fork();
@@ -55,10 +58,10 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
       if (eq == std::string::npos) ::unsetenv(setting.c_str());
       else ::setenv(setting.substr(0, eq).c_str(), setting.substr(eq + 1).c_str(), 1);
     }
-    std::vector<char*> argv{const_cast<char*>(KESTREL_BINARY)};
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
     for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    ::execv(KESTREL_BINARY, argv.data());
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::close(out[1]);
@@ -268,6 +271,72 @@ TEST(Launcher, APackIsMountedAsADriveAndTheProgramStartsAtItsRoot) {
       if (const std::string name = launcher_test::Entry(shown, row); !name.empty()) listed.push_back(name);
     EXPECT_EQ(listed, c.Listed) << c.What;
   }
+}
+
+// Archives are read by a module of their own, looked for beside the program
+// and then where it is installed (lib/kestrel beside bin/); without it an
+// archive is refused as an archive that cannot be opened is, and all else
+// runs as before.
+TEST(Launcher, AnArchiveNeedsTheArchiveModuleBesideTheProgramOrWhereItIsInstalled) {
+  namespace fs = std::filesystem;
+  TempDir dir;
+  testing_support::ZipMaker().File("PACK.NFO", "notes").Write(dir.Path() / "pack.zip");
+  const fs::path prefix = fs::canonical(dir.MakeDir("prefix"));
+  const fs::path bin = prefix / "bin", lib = prefix / "lib/kestrel";
+  fs::create_directories(bin);
+  fs::create_directories(lib);
+  const fs::path program = bin / "kestrel";
+  std::error_code linkError;
+  fs::create_hard_link(KESTREL_BINARY, program, linkError);
+  if (linkError) fs::copy_file(KESTREL_BINARY, program);
+  const fs::path module = fs::path(KESTREL_BINARY).parent_path() / "kestrel-zip.so";
+  ASSERT_TRUE(fs::is_regular_file(module));
+
+  struct Case {
+    const char* What;
+    std::vector<std::pair<fs::path, std::string>> Modules;  // where, and "" for the real one
+    int ExitCode;
+    std::string Err;  // what standard error starts with
+  };
+  const std::string refused = "kestrel: archive 'pack.zip': no archive module: ";
+  const Case cases[] = {
+      {"none", {}, 2,
+       refused + "kestrel-zip.so is neither in " + bin.string() + " nor in " + lib.string() + "\n"},
+      {"installed", {{lib, ""}}, 0, ""},
+      {"beside", {{bin, ""}}, 0, ""},
+      {"not a module beside", {{bin, "not a shared object"}}, 2, refused + (bin / "kestrel-zip.so").string() + ": "},
+      {"not a module beside, the installed one", {{bin, "junk"}, {lib, ""}}, 0, ""},
+  };
+  for (const Case& c : cases) {
+    for (const fs::path& d : {bin, lib}) fs::remove(d / "kestrel-zip.so");
+    for (const auto& [where, junk] : c.Modules) {
+      if (junk.empty()) fs::copy_file(module, where / "kestrel-zip.so");
+      else dir.Write(fs::relative(where / "kestrel-zip.so", dir.Path()).string(), junk);
+    }
+    const Result r = RunKestrel({"--display=none", "--keys=Esc", "pack.zip"}, dir.Str(), {}, program.string());
+    EXPECT_EQ(r.ExitCode, c.ExitCode) << c.What << "\n" << r.Err;
+    EXPECT_EQ(r.Err.substr(0, c.Err.size()), c.Err) << c.What;
+    // One line, whatever the loader had to say.
+    EXPECT_LE(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << c.What << "\n" << r.Err;
+    // A directory needs no module.
+    const Result plain = RunKestrel({"--display=none", "--keys=Esc", dir.Str()}, dir.Str(), {}, program.string());
+    EXPECT_EQ(plain.ExitCode, 0) << c.What << "\n" << plain.Err;
+    EXPECT_EQ(plain.Err, "") << c.What;
+  }
+}
+
+// The program itself starts without libzip or SDL and the libraries they
+// bring: those come with the modules, when a run needs them.
+TEST(Launcher, TheProgramLinksNeitherLibzipNorSdl) {
+  std::FILE* pipe = ::popen(("readelf -d '" + std::string(KESTREL_BINARY) + "' 2>/dev/null").c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string dynamic;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dynamic.append(buffer, n);
+  if (::pclose(pipe) != 0 || dynamic.empty()) GTEST_SKIP() << "readelf is not there to read the program";
+  EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
+  for (const char* library : {"libzip", "libSDL", "libcrypto", "libbz2", "libX11"})
+    EXPECT_EQ(dynamic.find(std::string("[") + library), std::string::npos) << library << " is needed:\n" << dynamic;
 }
 
 TEST(Launcher, HelpAndVersion) {

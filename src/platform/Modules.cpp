@@ -1,0 +1,43 @@
+// Modules are looked for only where the program itself lies, never in a
+// directory taken from the environment or the current directory.
+#include "platform/Modules.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+
+namespace pc {
+namespace {
+
+std::string ProgramDirectory() {
+  char path[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+  if (n <= 0) return {};
+  const std::string program(path, std::size_t(n));
+  return program.substr(0, program.rfind('/'));
+}
+
+}  // namespace
+
+void* OpenModule(const std::string& name, std::string& whyNot) {
+  const std::string directory = ProgramDirectory();
+  if (directory.empty()) {
+    whyNot = name + " cannot be found: the program's own path is unknown";
+    return nullptr;
+  }
+  const std::string installed =
+      std::filesystem::path(directory + "/" KESTREL_MODULE_DIR).lexically_normal().string();
+  std::string present;  // why a module that is there would not load
+  for (const std::string& dir : {directory, installed}) {
+    const std::string path = dir + "/" + name;
+    if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
+    const char* error = ::dlerror();
+    if (present.empty() && ::access(path.c_str(), F_OK) == 0) present = error ? error : path;
+  }
+  whyNot = !present.empty() ? present : name + " is neither in " + directory + " nor in " + installed;
+  return nullptr;
+}
+
+}  // namespace pc
