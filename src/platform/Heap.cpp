@@ -1,6 +1,7 @@
 #include "platform/Heap.h"
 
 #include <sanitizer/asan_interface.h>
+#include <sys/mman.h>
 
 #include <cstddef>
 #include <cstdlib>
@@ -103,6 +104,24 @@ Heap::Pool& Heap::NewPool(uint32_t& handle) {
 }
 
 void Heap::NewBlock(Pool& pool, std::size_t bytes) {
+  ++pool.BlockCount;
+  if (bytes <= PoolBlockBytes && pool.BlockCount > BlocksBeforeArenas) {
+    if (pool.ArenaNext == pool.ArenaEnd) {
+      auto* arena = static_cast<uint8_t*>(std::aligned_alloc(ArenaBytes, ArenaBytes));
+      if (arena == nullptr) NoHostMemory(bytes);
+      pool.Blocks.push_back({arena, ArenaBytes});
+#if defined(MADV_HUGEPAGE)
+      // Only a hint: without huge pages the arena is ordinary memory.
+      (void)madvise(arena, ArenaBytes, MADV_HUGEPAGE);
+#endif
+      ASAN_POISON_MEMORY_REGION(arena, ArenaBytes);
+      pool.ArenaNext = arena;
+      pool.ArenaEnd = arena + ArenaBytes;
+    }
+    pool.Next = pool.ArenaNext;
+    pool.End = pool.ArenaNext += PoolBlockBytes;
+    return;
+  }
   const std::size_t size = bytes > PoolBlockBytes ? bytes : PoolBlockBytes;
   auto* block = static_cast<uint8_t*>(std::malloc(size));
   if (block == nullptr) NoHostMemory(bytes);
@@ -150,7 +169,7 @@ void Heap::PoolFree(uint32_t& handle) {
 
 std::size_t Heap::PoolBlocks() const {
   std::size_t n = 0;
-  for (const Pool& pool : pools_) n += pool.Blocks.size();
+  for (const Pool& pool : pools_) n += pool.BlockCount;
   return n;
 }
 

@@ -7,7 +7,9 @@
 // from host blocks of PoolBlockBytes. Each row is charged to the budget as an
 // allocation of its own would be, so the budget runs out at the same row;
 // the host sees one allocation and no bookkeeping per 64 KB. A pool is given
-// back whole.
+// back whole. Past its first blocks a pool carves its blocks from arenas of
+// ArenaBytes, aligned so that the host can back them with huge pages: a
+// large list then costs a page fault per 2 MB, not one per 4 KB.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,10 @@ namespace pc {
 class Heap {
  public:
   static constexpr std::size_t PoolBlockBytes = 64 * 1024;
+  static constexpr std::size_t ArenaBytes = 2 * 1024 * 1024;
+  // Blocks of a pool that are allocations of their own, before its arenas:
+  // a short list does not take a whole arena.
+  static constexpr std::size_t BlocksBeforeArenas = 8;
 
   Heap() = default;
   ~Heap() { Reset(budget_); }
@@ -41,7 +47,7 @@ class Heap {
 
   std::size_t Used() const { return used_; }
   std::size_t Budget() const { return budget_; }
-  std::size_t PoolBlocks() const;  // host blocks held by all pools
+  std::size_t PoolBlocks() const;  // blocks (a larger row's own among them) held by all pools
 
  private:
   struct Block {
@@ -50,9 +56,12 @@ class Heap {
   };
   struct Pool {
     uint32_t Handle = 0;  // 0 while the slot is free
-    std::vector<Block> Blocks;
-    uint8_t* Next = nullptr;  // the free part of the newest block
+    std::vector<Block> Blocks;  // host allocations: blocks and arenas
+    uint8_t* Next = nullptr;    // the free part of the newest block
     uint8_t* End = nullptr;
+    uint8_t* ArenaNext = nullptr;  // the part of the newest arena not yet carved
+    uint8_t* ArenaEnd = nullptr;
+    std::size_t BlockCount = 0;
     std::size_t Charged = 0;
   };
 

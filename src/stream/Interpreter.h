@@ -117,15 +117,17 @@ uint8_t ReadParameters(ByteSource& source, Parameters& params);
 
 // Acts on a sequence whose parameters and final byte have been read; the
 // source stands after the final byte. Returns the last byte taken. Target is
-// the target's own type, so that its operations are called directly.
+// the target's own type, so that its operations are called directly; one
+// that can look a window row up has RowTo(row) and RowToSaved(), which do
+// what the walks from the top row do.
 template <class Target>
-uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
+uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params);
+
+// The same for a final byte other than m, C and D (no effect, see EffectOf).
+// Only "=" and "?" read from the source.
+template <class Target>
+uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
   CursorState& c = target.Cursor;
-  SequenceEffect effect;
-  if (EffectOf(b, params, target.BrightBackgrounds, effect)) {
-    effect.ApplyTo(c);
-    return b;
-  }
   const uint8_t count = params.Count;
   const uint16_t p1 = params.Value[0];
   const uint16_t p2 = params.Value[1];
@@ -158,8 +160,12 @@ uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Par
       if (column < 1) column = 1;
       if (column > LastColumn) column = LastColumn;
       c.Column = uint8_t(column);
-      target.RowToTop();
-      for (int i = 1; i < row && target.RowDown(); ++i) {
+      if constexpr (requires { target.RowTo(row); }) {
+        target.RowTo(row);
+      } else {
+        target.RowToTop();
+        for (int i = 1; i < row && target.RowDown(); ++i) {
+        }
       }
       break;
     }
@@ -171,8 +177,12 @@ uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Par
       // A saved row that has scrolled out of the window is never met: the
       // walk then ends on the bottom row.
       c.Column = c.SavedColumn;
-      target.RowToTop();
-      while (c.CurrentRow != c.SavedRow && target.RowDown()) {
+      if constexpr (requires { target.RowToSaved(); }) {
+        target.RowToSaved();
+      } else {
+        target.RowToTop();
+        while (c.CurrentRow != c.SavedRow && target.RowDown()) {
+        }
       }
       break;
     case 'J':
@@ -189,6 +199,16 @@ uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Par
       break;
   }
   return b;
+}
+
+template <class Target>
+uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
+  SequenceEffect effect;
+  if (EffectOf(b, params, target.BrightBackgrounds, effect)) {
+    effect.ApplyTo(target.Cursor);
+    return b;
+  }
+  return ExecuteOtherSequence(target, source, b, params);
 }
 
 // Called after ESC [; returns the sequence's final byte. A sequence cut off

@@ -169,10 +169,17 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
           continue;
         }
         uint8_t last;
+        if (after != nullptr && seen->Final != '=' && seen->Final != '?') {
+          // The rest read nothing more from the source: it stays where it is.
+          take(after);
+          last = ExecuteOtherSequence(target, source, seen->Final, seen->Params);
+          if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
+          continue;
+        }
         if (after != nullptr) {
           take(after);
           source.Skip(p);
-          last = ExecuteSequence(target, source, seen->Final, seen->Params);
+          last = ExecuteOtherSequence(target, source, seen->Final, seen->Params);
         } else {
           source.Skip(p);
           last = DispatchControl(target, source, Esc);

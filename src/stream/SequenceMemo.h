@@ -33,7 +33,7 @@ class SequenceMemo {
         std::memcpy(&word, p, 8);
         const int last = FinalAt(word);
         if (last != 0) {
-          const uint64_t key = last == 7 ? word : word & ((uint64_t(1) << (8 * (last + 1))) - 1);
+          const uint64_t key = word & KeyMasks[last];
           Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> 54];
           if (e.Key != key) Fill(e, key, p, last, brightBackgrounds);
           seen = &e;
@@ -60,6 +60,16 @@ class SequenceMemo {
     const uint64_t finals = (above11 | colon) & ~uint64_t(0xFF);
     return finals == 0 ? 0 : std::countr_zero(finals) / 8;
   }
+
+  // The bytes of a sequence whose final byte is at 1-7, in the word.
+  static constexpr uint64_t KeyMasks[8] = {0,
+                                           0xFFFF,
+                                           0xFF'FFFF,
+                                           0xFFFF'FFFF,
+                                           0xFF'FFFF'FFFF,
+                                           0xFFFF'FFFF'FFFF,
+                                           0xFF'FFFF'FFFF'FFFF,
+                                           ~uint64_t(0)};
 
   static void Fill(Entry& e, uint64_t key, const uint8_t* p, int last, bool brightBackgrounds) {
     e = Entry{};

@@ -87,14 +87,21 @@ void ScrollUp() {
   std::memcpy(V.Video, V.Rows.WindowTop->Cells.data(), RowBytes);
 }
 
+// A fresh window of rows for loading, nothing appended yet.
+void NewWindow() {
+  CreateRows(V.ScreenRows);
+  V.Appended = 0;
+  V.Reached = 1;
+  TextRow* row = V.Rows.WindowTop;
+  for (int k = 1; k <= V.ScreenRows; ++k, row = row->Next) V.WindowRows[std::size_t(k % V.ScreenRows)] = row;
+}
+
 void WindowDown() { V.Rows.WindowDown(); }
 void WindowUp() { V.Rows.WindowUp(); }
 
 // From the blank window to the end of loading.
 void Load(std::string_view name, uint16_t bps, uint8_t model) {
-  CreateRows(V.ScreenRows);
-  V.Appended = 0;
-  V.Reached = 1;
+  NewWindow();
   CursorState& c = V.Target.Cursor;
   c.CurrentRow = V.Rows.WindowTop;
   c.SavedRow = V.Rows.WindowTop;
@@ -109,13 +116,6 @@ void Load(std::string_view name, uint16_t bps, uint8_t model) {
 }  // namespace
 
 // ---------------------------------------------------------------- target
-
-// Made for a cell that will be written: the row counts as reached.
-TextTarget::CellWriter TextTarget::Cells() {
-  Reach();
-  return {Current()->Cells.data(), V.Model == ModelViewer ? V.Video + (V.ScreenRow - 1) * RowBytes : nullptr,
-          uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
-}
 
 void TextTarget::PutCell(uint8_t column, uint8_t character) { Cells().Put(column, character); }
 
@@ -139,14 +139,26 @@ void TextTarget::RowToTop() {
   V.ScreenRow = 1;
 }
 
+void TextTarget::RowTo(int row) {
+  if (row > V.ScreenRows) row = V.ScreenRows;
+  if (row < 1) row = 1;
+  Cursor.CurrentRow = V.WindowRows[std::size_t((V.Appended + row) % V.ScreenRows)];
+  V.ScreenRow = row;
+  if (row > 1) Reach();
+}
+
+void TextTarget::RowToSaved() {
+  int row = 1;
+  while (row < V.ScreenRows && V.WindowRows[std::size_t((V.Appended + row) % V.ScreenRows)] != Cursor.SavedRow) ++row;
+  RowTo(row);
+}
+
 void TextTarget::ClearScreen() {
   FreeRows();
-  CreateRows(V.ScreenRows);
+  NewWindow();
   Cursor.CurrentRow = V.Rows.WindowTop;
   V.ScreenRow = 1;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
-  V.Appended = 0;
-  V.Reached = 1;
   ClearWholeScreen(uint8_t(Cursor.Foreground + 16 * Cursor.Background));
 }
 
@@ -154,6 +166,7 @@ void TextTarget::NewLine() {
   if (Current() == V.Rows.WindowBottom) {
     AppendRow();
     ++V.Appended;
+    V.WindowRows[std::size_t(V.Appended % V.ScreenRows)] = Current();
   } else {
     Cursor.CurrentRow = Current()->Next;
   }

@@ -1,6 +1,7 @@
 // The text-mode viewer with scroll-back.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -85,7 +86,7 @@ class TextTarget final : public AnsiTarget {
       if (Screen != nullptr) StoreCells(Screen, column, characters, count, readable, Attribute);
     }
   };
-  CellWriter Cells();
+  inline CellWriter Cells();
 
   void PutCell(uint8_t column, uint8_t character) override;
   bool RowUp() override;
@@ -93,6 +94,10 @@ class TextTarget final : public AnsiTarget {
   void RowToTop() override;
   void ClearScreen() override;
   void NewLine() override;
+  // The same as RowToTop and then RowDown up to row - 1 times, or until the
+  // current row is the saved row: the row looked up, not walked to.
+  void RowTo(int row);
+  void RowToSaved();
 };
 
 // The viewer's state for one call.
@@ -112,6 +117,19 @@ struct TextViewerRecord {
   // the file reached (written to, or moved to by a cursor command).
   int Appended = 0;
   int Reached = 1;
+  // The window's rows while loading: screen row k is
+  // WindowRows[(Appended + k) % ScreenRows].
+  std::array<TextRow*, 50> WindowRows{};
 };
 
 extern TextViewerRecord TextViewer;
+
+// Made for a cell that will be written: the row counts as reached. Here, so
+// that the loading loop makes one without a call for every run.
+inline TextTarget::CellWriter TextTarget::Cells() {
+  TextViewerRecord& v = TextViewer;
+  if (v.Appended + v.ScreenRow > v.Reached) v.Reached = v.Appended + v.ScreenRow;
+  return {static_cast<TextRow*>(Cursor.CurrentRow)->Cells.data(),
+          v.Model == ModelViewer ? v.Video + (v.ScreenRow - 1) * RowBytes : nullptr,
+          uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
+}

@@ -216,6 +216,35 @@ TEST(HeapPools, RowsComeFromSixtyFourKilobyteBlocks) {
   EXPECT_EQ(heap.Used(), 0u);
 }
 
+TEST(HeapPools, ALongPoolCarvesItsBlocksFromArenas) {
+  pc::Heap heap;
+  heap.Reset(256u << 20);
+  uint32_t pool = 0;
+  const std::size_t perBlock = pc::Heap::PoolBlockBytes / pc::Heap::PoolStep(176);
+  const std::size_t perArena = pc::Heap::ArenaBytes / pc::Heap::PoolBlockBytes;
+  // Past the blocks of their own, through one whole arena and into a second.
+  const std::size_t blocks = pc::Heap::BlocksBeforeArenas + perArena + 2;
+  std::vector<uint8_t*> rows;
+  for (std::size_t i = 0; i < blocks * perBlock; ++i) {
+    auto* row = static_cast<uint8_t*>(heap.PoolAlloc(pool, 176));
+    std::memset(row, int(i), 176);  // every byte of every row is the pool's
+    rows.push_back(row);
+  }
+  EXPECT_EQ(heap.PoolBlocks(), blocks);
+  EXPECT_EQ(heap.Used(), blocks * perBlock * 176);
+  // No row overlaps another: each still holds what was written to it.
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i][0], uint8_t(i)) << i;
+    ASSERT_EQ(rows[i][175], uint8_t(i)) << i;
+  }
+  // The first arena's rows lie in one aligned arena.
+  const uint8_t* first = rows[pc::Heap::BlocksBeforeArenas * perBlock];
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % pc::Heap::ArenaBytes, 0u);
+  heap.PoolFree(pool);
+  EXPECT_EQ(heap.PoolBlocks(), 0u);
+  EXPECT_EQ(heap.Used(), 0u);
+}
+
 TEST_F(Run, APoolUsedAfterItsEndIsRunTimeError204) {
   pc::Machine m(Config());
   // Freed, then used again: the slot may hold a newer pool by now.
