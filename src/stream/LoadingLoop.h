@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <span>
 
 #if defined(__SSE2__)
@@ -95,11 +96,16 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   // block's last byte taken reads the next block at once, as NextByte does.
   const uint8_t* p;
   const uint8_t* end;
-  const uint8_t* readableFrom;  // where the block's bytes ahead were first handed out
+  // A step of a sequence and a run reads from fifteen bytes before p to
+  // thirty-two after it: it starts at p when p - stepsFrom < stepsSpan.
+  std::uintptr_t stepsFrom;
+  std::size_t stepsSpan;
   const auto load = [&] {
     const std::span<const uint8_t> block = source.Ahead(BlockSize);
-    p = readableFrom = block.data();
+    p = block.data();
     end = p + block.size();
+    stepsFrom = std::uintptr_t(p) + 16;
+    stepsSpan = block.size() >= 48 ? block.size() - 47 : 0;
   };
   const auto take = [&](const uint8_t* to) {
     p = to;
@@ -122,25 +128,31 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
       // would find the flag set, and nothing they do can clear it. The run
       // is read in sixteen bytes from its start and stored from up to
       // fifteen before it.
-      while (*p == Esc && end - p >= 32 && p - readableFrom >= 16 && !stopRequested && KeyboardKnownEmpty()) {
-        const SequenceMemo::Entry* seen = nullptr;
-        const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-        if (after == nullptr || !seen->HasEffect) break;
-        seen->Effect.ApplyTo(cursor);
-        p = after;
-        const uint8_t column = cursor.Column;
-        const unsigned room = unsigned(LastColumn + 1 - column);
-        unsigned count = PlainBytesOf16(p);
-        if (count > room) count = room;
-        if (count == 16 && room > 16) [[unlikely]] {
-          count = unsigned(PlainRunLength(p, end, room));
-          target.Cells().PutRun(column, p, count, std::size_t(end - p));
-        } else {
-          target.PutShortRun(column, p, count);
+      if (*p == Esc && !stopRequested && KeyboardKnownEmpty()) {
+        while (std::uintptr_t(p) - stepsFrom < stepsSpan) {
+          const SequenceMemo::Entry* seen = nullptr;
+          const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
+          if (after == nullptr || !seen->HasEffect) break;
+          seen->Effect.ApplyTo(cursor);
+          p = after;
+          const uint8_t column = cursor.Column;
+          const unsigned room = unsigned(LastColumn + 1 - column);
+          unsigned count = PlainBytesOf16(p);
+          if (count > room) count = room;
+          if (count == 16 && room > 16) [[unlikely]] {
+            count = unsigned(PlainRunLength(p, end, room));
+            target.Cells().PutRun(column, p, count, std::size_t(end - p));
+          } else {
+            target.PutShortRun(column, p, count);
+          }
+          cursor.Column = uint8_t(column + count);
+          take(p + count);
+          if (cursor.Column == LastColumn + 1) {
+            lineEnd();
+            if (!KeyboardKnownEmpty()) break;
+          }
+          if (*p != Esc) break;
         }
-        cursor.Column = uint8_t(column + count);
-        take(p + count);
-        if (cursor.Column == LastColumn + 1) lineEnd();
       }
       if (p == end) break;
     }
