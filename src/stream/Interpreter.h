@@ -104,10 +104,11 @@ struct SequenceEffect {
   }
   // The cursor's column is 1-80 when a sequence starts.
   void ApplyTo(CursorState& c) const {
+    auto* const bytes = reinterpret_cast<unsigned char*>(&c);
     uint32_t state;
-    std::memcpy(&state, &c, sizeof state);
+    std::memcpy(&state, bytes, sizeof state);
     state = (state & And) | Or;
-    std::memcpy(&c, &state, sizeof state);
+    std::memcpy(bytes, &state, sizeof state);
     const int column = c.Column + ColumnDelta;
     c.Column = uint8_t(column < 1 ? 1 : column > LastColumn ? LastColumn : column);
   }

@@ -124,7 +124,8 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   while (p != end) {
     if constexpr (requires(const uint8_t* run) { target.PutShortRun(uint8_t(1), run, 0u); }) {
       // Each step: the ESC's pass and the sequence from the memo, then the
-      // pass of the run after it, if any. Every key test of those passes
+      // pass of the run after it, if any (the sequence may have ended the
+      // line: the run then starts the next). Every key test of those passes
       // would find the flag set, and nothing they do can clear it. The run
       // is read in sixteen bytes from its start and stored from up to
       // fifteen before it.
@@ -132,9 +133,18 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         while (std::uintptr_t(p) - stepsFrom < stepsSpan) {
           const SequenceMemo::Entry* seen = nullptr;
           const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-          if (after == nullptr || !seen->HasEffect) break;
-          seen->Effect.ApplyTo(cursor);
-          p = after;
+          if (after == nullptr) break;
+          if (seen->HasEffect) {
+            seen->Effect.ApplyTo(cursor);
+            p = after;
+          } else {
+            // As the pass below has it; only a private mode reads on.
+            if (seen->Final == '=' || seen->Final == '?') break;
+            p = after;
+            const uint8_t last = ExecuteOtherSequence(target, source, seen->Final, seen->Params);
+            if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
+            if (!KeyboardKnownEmpty()) break;
+          }
           const uint8_t column = cursor.Column;
           const unsigned room = unsigned(LastColumn + 1 - column);
           unsigned count = PlainBytesOf16(p);
