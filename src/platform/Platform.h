@@ -98,9 +98,6 @@ extern bool KeyboardQuiet;
 bool CheckKeyboard();
 // Does not wait, never advances time; the loading loop calls it once a byte.
 inline bool KeyWaiting() { return !pc::KeyboardQuiet && CheckKeyboard(); }
-// True when KeyWaiting would answer "no key" without asking the machine:
-// until the machine idles or a key arrives, every test finds nothing.
-inline bool KeyboardKnownEmpty() { return pc::KeyboardQuiet; }
 uint8_t ReadKey();   // waits; an extended key gives 0 (or E0h), then its scan code
 
 // ---------------------------------------------------------------- interrupts

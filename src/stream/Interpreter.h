@@ -13,13 +13,16 @@
 
 constexpr uint8_t LastColumn = 80;
 
+// The colours open the state, with the saved column, which seldom changes,
+// after them: a colour list acts on those four bytes at once (see
+// SequenceEffect), and the column, written at every run, stays out of them.
 struct CursorState {
-  uint8_t Column = 1;
   uint8_t Foreground = 7;
   uint8_t Background = 0;
   bool Blink = false;
-  ListRow* CurrentRow = nullptr;  // a row of the target's list
   uint8_t SavedColumn = 1;
+  uint8_t Column = 1;
+  ListRow* CurrentRow = nullptr;  // a row of the target's list
   ListRow* SavedRow = nullptr;
 };
 
@@ -81,9 +84,9 @@ struct Parameters {
 // ("bold" is x | 8, a new colour keeps bit 3), and so does any list of them;
 // C and D add ColumnDelta to the column and keep it in 1-80 (a move of 79 or more
 // reaches the edge from anywhere). And and Or hold the masks of the four
-// bytes that open the cursor state (the column, always kept, Foreground,
-// Background and Blink), so that one step applies them all.
-enum CursorStateByte { ColumnByte, ForegroundByte, BackgroundByte, BlinkByte };
+// bytes that open the cursor state (Foreground, Background, Blink and the
+// saved column, always kept), so that one step applies them all.
+enum CursorStateByte { ForegroundByte, BackgroundByte, BlinkByte, SavedColumnByte };
 
 struct SequenceEffect {
   using Field = CursorStateByte;
@@ -92,7 +95,7 @@ struct SequenceEffect {
     return uint32_t(v) << (8 * (std::endian::native == std::endian::little ? int(field) : 3 - int(field)));
   }
   static constexpr uint32_t Keep = ~uint32_t(0);
-  // Each colour field cleared, the column kept.
+  // Each colour field cleared, the saved column kept.
   static const uint32_t ColoursCleared;
 
   uint32_t And = Keep, Or = 0;
@@ -113,9 +116,9 @@ struct SequenceEffect {
     c.Column = uint8_t(column < 1 ? 1 : column > LastColumn ? LastColumn : column);
   }
 };
-inline constexpr uint32_t SequenceEffect::ColoursCleared = SequenceEffect::At(ColumnByte, 0xFF);
-static_assert(offsetof(CursorState, Column) == ColumnByte && offsetof(CursorState, Foreground) == ForegroundByte &&
-              offsetof(CursorState, Background) == BackgroundByte && offsetof(CursorState, Blink) == BlinkByte &&
+inline constexpr uint32_t SequenceEffect::ColoursCleared = SequenceEffect::At(SavedColumnByte, 0xFF);
+static_assert(offsetof(CursorState, Foreground) == ForegroundByte && offsetof(CursorState, Background) == BackgroundByte &&
+              offsetof(CursorState, Blink) == BlinkByte && offsetof(CursorState, SavedColumn) == SavedColumnByte &&
               sizeof(bool) == 1);
 
 // The effect of a sequence with this final byte and these parameters; false

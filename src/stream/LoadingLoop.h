@@ -5,7 +5,6 @@
 
 #include <bit>
 #include <cstddef>
-#include <cstdint>
 #include <span>
 
 #if defined(__SSE2__)
@@ -26,39 +25,30 @@ void ReadKeyDuringLoading(StreamReader& reader);
 // dispatch, a pacing step after each.
 void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader);
 
-#if defined(__SSE2__)
-// How many of the sixteen bytes from p are plain before the first that is
-// not: 0 to 16.
-inline unsigned PlainBytesOf16(const uint8_t* p) {
-  using namespace ControlBytes;
-  const __m128i esc = _mm_set1_epi8(char(Esc)), ctrlZ = _mm_set1_epi8(char(CtrlZ));
-  const __m128i cr = _mm_set1_epi8(char(CarriageReturn)), lf = _mm_set1_epi8(char(LineFeed));
-  const __m128i bs = _mm_set1_epi8(char(Backspace));
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i special =
-      _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, ctrlZ)),
-                                _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))),
-                   _mm_cmpeq_epi8(v, bs));
-  return unsigned(std::countr_zero(unsigned(_mm_movemask_epi8(special)) | 0x10000u));
-}
-#else
-inline unsigned PlainBytesOf16(const uint8_t* p) {
-  unsigned n = 0;
-  while (n < 16 && IsPlain(p[n])) ++n;
-  return n;
-}
-#endif
-
 // How many plain bytes follow from p, whose own byte is plain: at least 1,
 // at most room; the file's bytes of the block run to end. Sixteen at a time
 // where there are sixteen, with no branch on where the run ends inside them.
 inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::size_t room) {
   std::size_t n = 1;
+#if defined(__SSE2__)
+  using namespace ControlBytes;
+  const __m128i esc = _mm_set1_epi8(char(Esc)), ctrlZ = _mm_set1_epi8(char(CtrlZ));
+  const __m128i cr = _mm_set1_epi8(char(CarriageReturn)), lf = _mm_set1_epi8(char(LineFeed));
+  const __m128i bs = _mm_set1_epi8(char(Backspace));
   while (n < room && end - (p + n) >= 16) {
-    const unsigned plain = PlainBytesOf16(p + n);
-    n += plain;
-    if (plain != 16) return n < room ? n : room;
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
+    const __m128i special = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, ctrlZ)),
+                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))),
+        _mm_cmpeq_epi8(v, bs));
+    const unsigned mask = unsigned(_mm_movemask_epi8(special));
+    if (mask != 0) {
+      n += std::size_t(std::countr_zero(mask));
+      return n < room ? n : room;
+    }
+    n += 16;
   }
+#endif
   while (n < room && p + n < end && IsPlain(p[n])) ++n;
   return n < room ? n : room;
 }
@@ -76,10 +66,6 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
 // (KeyboardUntouched) gets the run whole: nothing it does can bring a key,
 // so the flag read after the run's first byte stands for the tests after
 // all of them. Escape sequences the loop has met before come from its memo.
-// A target with PutShortRun takes the commonest passes of art, a remembered
-// colour change or move along the row and the run of shown bytes after it,
-// as one step with no branch on the run's length, while the key flag says
-// that no test can find a key.
 template <class Target>
 void RunLoadingLoop(Target& target, StreamReader& reader) {
   if (reader.Bps != 0 && reader.Model != ModelReader) {
@@ -96,16 +82,10 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   // block's last byte taken reads the next block at once, as NextByte does.
   const uint8_t* p;
   const uint8_t* end;
-  // A step of a sequence and a run reads from fifteen bytes before p to
-  // thirty-two after it: it starts at p when p - stepsFrom < stepsSpan.
-  std::uintptr_t stepsFrom;
-  std::size_t stepsSpan;
   const auto load = [&] {
     const std::span<const uint8_t> block = source.Ahead(BlockSize);
     p = block.data();
     end = p + block.size();
-    stepsFrom = std::uintptr_t(p) + 16;
-    stepsSpan = block.size() >= 48 ? block.size() - 47 : 0;
   };
   const auto take = [&](const uint8_t* to) {
     p = to;
@@ -122,50 +102,6 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   bool stopRequested = reader.StopRequested;
   load();
   while (p != end) {
-    if constexpr (requires(const uint8_t* run) { target.PutShortRun(uint8_t(1), run, 0u); }) {
-      // Each step: the ESC's pass and the sequence from the memo, then the
-      // pass of the run after it, if any (the sequence may have ended the
-      // line: the run then starts the next). Every key test of those passes
-      // would find the flag set, and nothing they do can clear it. The run
-      // is read in sixteen bytes from its start and stored from up to
-      // fifteen before it.
-      if (*p == Esc && !stopRequested && KeyboardKnownEmpty()) {
-        while (std::uintptr_t(p) - stepsFrom < stepsSpan) {
-          const SequenceMemo::Entry* seen = nullptr;
-          const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-          if (after == nullptr) break;
-          if (seen->HasEffect) {
-            seen->Effect.ApplyTo(cursor);
-            p = after;
-          } else {
-            // As the pass below has it; only a private mode reads on.
-            if (seen->Final == '=' || seen->Final == '?') break;
-            p = after;
-            const uint8_t last = ExecuteOtherSequence(target, source, seen->Final, seen->Params);
-            if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
-            if (!KeyboardKnownEmpty()) break;
-          }
-          const uint8_t column = cursor.Column;
-          const unsigned room = unsigned(LastColumn + 1 - column);
-          unsigned count = PlainBytesOf16(p);
-          if (count > room) count = room;
-          if (count == 16 && room > 16) [[unlikely]] {
-            count = unsigned(PlainRunLength(p, end, room));
-            target.Cells().PutRun(column, p, count, std::size_t(end - p));
-          } else {
-            target.PutShortRun(column, p, count);
-          }
-          cursor.Column = uint8_t(column + count);
-          take(p + count);
-          if (cursor.Column == LastColumn + 1) {
-            lineEnd();
-            if (!KeyboardKnownEmpty()) break;
-          }
-          if (*p != Esc) break;
-        }
-      }
-      if (p == end) break;
-    }
     if (IsPlain(*p)) {
       // Esc from an earlier pass: this pass takes its byte and stops.
       if (stopRequested) {

@@ -68,37 +68,6 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
   }
 }
 
-// n cells (0-16, never past column 80) of (character, attribute) from
-// column on in a row of 160 bytes; characters[-15, 16) may be read. Always
-// the same two stores of sixteen cells, blended with the cells that are
-// there, so that no branch depends on n or on the column.
-inline void StoreShortCells(uint8_t* row, uint8_t column, const uint8_t* characters, unsigned n, uint8_t attribute) {
-#if defined(__SSE2__)
-  // The sixteen cells stored start at the run, or end at column 80.
-  const unsigned first = column - 1u < 64u ? column - 1u : 64u;
-  const unsigned shift = column - 1u - first;
-  const __m128i chars = _mm_loadu_si128(reinterpret_cast<const __m128i*>(characters - shift));
-  const __m128i attributes = _mm_set1_epi8(char(attribute));
-  // Cell first + i is new when shift <= i < shift + n.
-  const __m128i from = _mm_set1_epi16(short(shift - 1)), to = _mm_set1_epi16(short(shift + n));
-  const __m128i lowIndex = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-  const __m128i highIndex = _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15);
-  const __m128i newLow = _mm_and_si128(_mm_cmpgt_epi16(lowIndex, from), _mm_cmpgt_epi16(to, lowIndex));
-  const __m128i newHigh = _mm_and_si128(_mm_cmpgt_epi16(highIndex, from), _mm_cmpgt_epi16(to, highIndex));
-  __m128i* out = reinterpret_cast<__m128i*>(row + first * 2);
-  const __m128i low = _mm_unpacklo_epi8(chars, attributes), high = _mm_unpackhi_epi8(chars, attributes);
-  const __m128i oldLow = _mm_loadu_si128(out), oldHigh = _mm_loadu_si128(out + 1);
-  _mm_storeu_si128(out, _mm_or_si128(_mm_and_si128(newLow, low), _mm_andnot_si128(newLow, oldLow)));
-  _mm_storeu_si128(out + 1, _mm_or_si128(_mm_and_si128(newHigh, high), _mm_andnot_si128(newHigh, oldHigh)));
-#else
-  uint8_t* cells = row + std::size_t(column - 1) * 2;
-  for (unsigned i = 0; i < n; ++i) {
-    cells[2 * i] = characters[i];
-    cells[2 * i + 1] = attribute;
-  }
-#endif
-}
-
 // The escape-sequence interpreter's target while the file is read.
 class TextTarget final : public AnsiTarget {
  public:
@@ -118,10 +87,6 @@ class TextTarget final : public AnsiTarget {
     }
   };
   inline CellWriter Cells();
-  // For the loading loop: what the writer's PutRun does for a run of n
-  // cells, 0 to 16, that ends by column 80 (StoreShortCells); no cell, no
-  // row reached.
-  inline void PutShortRun(uint8_t column, const uint8_t* characters, unsigned n);
 
   void PutCell(uint8_t column, uint8_t character) override;
   bool RowUp() override;
@@ -168,13 +133,4 @@ inline TextTarget::CellWriter TextTarget::Cells() {
   return {static_cast<TextRow*>(Cursor.CurrentRow)->Cells.data(),
           v.Model == ModelViewer ? v.Video + (v.ScreenRow - 1) * RowBytes : nullptr,
           uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
-}
-
-inline void TextTarget::PutShortRun(uint8_t column, const uint8_t* characters, unsigned n) {
-  TextViewerRecord& v = TextViewer;
-  const int row = v.Appended + v.ScreenRow;
-  v.Reached = n != 0 && row > v.Reached ? row : v.Reached;
-  const uint8_t attribute = uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0));
-  StoreShortCells(static_cast<TextRow*>(Cursor.CurrentRow)->Cells.data(), column, characters, n, attribute);
-  if (v.Model == ModelViewer) StoreShortCells(v.Video + (v.ScreenRow - 1) * RowBytes, column, characters, n, attribute);
 }
