@@ -14,10 +14,16 @@
 namespace pc {
 
 bool KeyboardQuiet = false;
+Machine::Impl* CurrentImpl = nullptr;
 
 namespace {
 
 Machine* CurrentMachine = nullptr;
+
+void MakeCurrent(Machine* machine) {
+  CurrentMachine = machine;
+  CurrentImpl = machine != nullptr ? &machine->Internals() : nullptr;
+}
 
 constexpr int64_t Millisecond = 1000000;
 // Behind the host by more than this, the real clock gives up catching up.
@@ -308,7 +314,7 @@ Machine::Machine(MachineConfig config) : impl_(std::make_unique<Impl>(*this, std
 
 Machine::~Machine() {
   if (CurrentMachine == this) {
-    CurrentMachine = nullptr;
+    MakeCurrent(nullptr);
     KeyboardQuiet = false;
   }
 }
@@ -317,14 +323,14 @@ void Machine::SetFrontEnd(FrontEnd* frontEnd) { impl_->Front = frontEnd; }
 void Machine::SetProbe(Probe* probe) { impl_->Watch = probe; }
 
 void Machine::Boot() {
-  CurrentMachine = this;
+  MakeCurrent(this);
   impl_->WakeKeyboard();
   impl_->Boot();
 }
 
 int Machine::Run(void (*program)()) {
   Impl& m = *impl_;
-  CurrentMachine = this;
+  MakeCurrent(this);
   impl_->WakeKeyboard();
   ProgramEnd end;
   bool started = false;

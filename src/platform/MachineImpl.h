@@ -82,6 +82,10 @@ struct Machine::Impl {
   void Show();  // a frame's retrace has ended: the front end is shown it
 };
 
+// The Impl of the machine that is current (Machine::Current()); null when
+// none is, for the platform services, which look it up on every call.
+extern Machine::Impl* CurrentImpl;
+
 // The BIOS's own handlers.
 void BiosTimerInterrupt();  // INT 8: the tick count at 0040:006C, then INT 1Ch
 void BiosIret();            // an interrupt nobody took

@@ -53,6 +53,8 @@ uint8_t InPort(uint16_t port);
 void OutPort(uint16_t port, uint8_t value);
 // A 16-bit OUT: low byte to port, high byte to port + 1 (index/data pairs).
 void OutPortW(uint16_t port, uint16_t value);
+// REP OUTSB: count bytes to one port, in order, each an OUT of its own.
+void OutPortBytes(uint16_t port, const uint8_t* bytes, std::size_t count);
 
 // ---------------------------------------------------------------- memory
 constexpr uint16_t BiosDataSegment = 0x0040;

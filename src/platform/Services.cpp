@@ -8,7 +8,13 @@
 
 namespace {
 
-pc::Machine::Impl& M() { return pc::Machine::Current().Internals(); }
+// Inline and without a call: the program makes hundreds of thousands of
+// these calls a run (a palette fade alone writes 768 bytes a frame).
+pc::Machine::Impl& M() {
+  if (pc::CurrentImpl == nullptr) [[unlikely]]
+    return pc::Machine::Current().Internals();  // throws: no machine is running
+  return *pc::CurrentImpl;
+}
 // For the calls that can change the picture or watch the time.
 pc::Machine::Impl& Touched() {
   pc::Machine::Impl& m = M();
@@ -24,7 +30,26 @@ void DisableInterrupts() { Touched().Irq.Disable(); }
 void EnableInterrupts() { Touched().Irq.Enable(); }
 
 uint8_t InPort(uint16_t port) { return M().InPort(port); }
-void OutPort(uint16_t port, uint8_t value) { M().OutPort(port, value); }
+void OutPort(uint16_t port, uint8_t value) {
+  pc::Machine::Impl& m = M();
+  // The DAC's data port is most of the program's writes: straight to the
+  // DAC when no probe watches, as Impl::OutPort would take it.
+  if (port == pc::VgaAdapter::DacData && m.Watch == nullptr) {
+    m.Touch();
+    m.Vga.dac.WriteData(value);
+    return;
+  }
+  m.OutPort(port, value);
+}
+void OutPortBytes(uint16_t port, const uint8_t* bytes, std::size_t count) {
+  pc::Machine::Impl& m = M();
+  if (port == pc::VgaAdapter::DacData && m.Watch == nullptr) {
+    m.Activity += count;
+    for (std::size_t i = 0; i < count; ++i) m.Vga.dac.WriteData(bytes[i]);
+    return;
+  }
+  for (std::size_t i = 0; i < count; ++i) m.OutPort(port, bytes[i]);
+}
 void OutPortW(uint16_t port, uint16_t value) {
   pc::Machine::Impl& m = M();
   m.OutPort(port, uint8_t(value));

@@ -16,16 +16,6 @@ void VgaDac::WriteReadIndex(uint8_t index) {
   reading_ = true;
 }
 
-void VgaDac::WriteData(uint8_t value) {
-  // The entry changes once all three components have arrived.
-  pending_[writeComponent_] = value & 0x3F;
-  if (++writeComponent_ == 3) {
-    std::memcpy(&rgb_[writeIndex_ * 3], pending_, 3);
-    writeComponent_ = 0;
-    ++writeIndex_;
-  }
-}
-
 uint8_t VgaDac::ReadData() {
   const uint8_t value = rgb_[readIndex_ * 3 + readComponent_];
   if (++readComponent_ == 3) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 namespace pc {
 
@@ -16,7 +17,16 @@ class VgaDac {
   uint8_t ReadWriteIndex() const { return writeIndex_; }
   // 3C7h read: 3 after a read index was set, 0 after a write index.
   uint8_t State() const { return reading_ ? 0x03 : 0x00; }
-  void WriteData(uint8_t value);  // 3C9h
+  // 3C9h. Inline: a palette burst is hundreds of these a frame.
+  void WriteData(uint8_t value) {
+    // The entry changes once all three components have arrived.
+    pending_[writeComponent_] = value & 0x3F;
+    if (++writeComponent_ == 3) {
+      std::memcpy(&rgb_[writeIndex_ * 3], pending_, 3);
+      writeComponent_ = 0;
+      ++writeIndex_;
+    }
+  }
   uint8_t ReadData();             // 3C9h
   uint8_t PixelMask() const { return pixelMask_; }
   void SetPixelMask(uint8_t value) { pixelMask_ = value; }

@@ -25,7 +25,7 @@ void WriteDac(const uint8_t* palette) {
   // while the beam is off the screen.
   WaitInRetrace();
   DisableInterrupts();
-  for (int i = 0; i < PaletteBytes; ++i) OutPort(DacData, palette[i]);
+  OutPortBytes(DacData, palette, PaletteBytes);
   EnableInterrupts();
   // On a real VGA the 768 writes outlast the short retrace, so the next
   // burst always meets a new one; here the writes take no time, so the

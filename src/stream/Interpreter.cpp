@@ -28,36 +28,33 @@ struct DigitString {
 
 // One SGR parameter. Colours 30-37 and 40-47 keep the bright half (bit 3).
 SequenceEffect SgrEffect(uint16_t p, bool brightBackgrounds) {
-  SequenceEffect e;
+  using E = SequenceEffect;
+  E e;
   switch (p) {
     case 0:  // 7 on 0, no blink
-      e.ForegroundAnd = e.BackgroundAnd = e.BlinkAnd = 0;
-      e.ForegroundOr = 7;
+      e.And = E::ColoursCleared;
+      e.Or = E::At(ForegroundByte, 7);
       break;
     case 1:  // bold: the bright half
-      e.ForegroundOr = 8;
+      e.Or = E::At(ForegroundByte, 8);
       break;
     case 5:
-      if (brightBackgrounds) {
-        e.BackgroundOr = 8;
-      } else {
-        e.BlinkOr = 1;
-      }
+      e.Or = brightBackgrounds ? E::At(BackgroundByte, 8) : E::At(BlinkByte, 1);
       break;
     case 7:  // black on grey, whatever the colours were
-      e.ForegroundAnd = e.BackgroundAnd = e.BlinkAnd = 0;
-      e.BackgroundOr = 7;
+      e.And = E::ColoursCleared;
+      e.Or = E::At(BackgroundByte, 7);
       break;
     case 8:
-      e.ForegroundAnd = e.BackgroundAnd = e.BlinkAnd = 0;
+      e.And = E::ColoursCleared;
       break;
     default:
       if (p >= 30 && p <= 37) {
-        e.ForegroundAnd = 8;
-        e.ForegroundOr = AnsiToPc[p - 30];
+        e.And = ~E::At(ForegroundByte, 0xFF) | E::At(ForegroundByte, 8);
+        e.Or = E::At(ForegroundByte, AnsiToPc[p - 30]);
       } else if (p >= 40 && p <= 47) {
-        e.BackgroundAnd = 8;
-        e.BackgroundOr = AnsiToPc[p - 40];
+        e.And = ~E::At(BackgroundByte, 0xFF) | E::At(BackgroundByte, 8);
+        e.Or = E::At(BackgroundByte, AnsiToPc[p - 40]);
       }
       break;
   }

@@ -3,20 +3,26 @@
 // target's six operations; the loading loop (stream/LoadingLoop.h) drives it.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "screen/RowList.h"
 #include "stream/ByteSource.h"
 
 constexpr uint8_t LastColumn = 80;
 
+// The colours open the state, with the saved column, which seldom changes,
+// after them: a colour list acts on those four bytes at once (see
+// SequenceEffect), and the column, written at every run, stays out of them.
 struct CursorState {
-  uint8_t Column = 1;
   uint8_t Foreground = 7;
   uint8_t Background = 0;
   bool Blink = false;
-  ListRow* CurrentRow = nullptr;  // a row of the target's list
   uint8_t SavedColumn = 1;
+  uint8_t Column = 1;
+  ListRow* CurrentRow = nullptr;  // a row of the target's list
   ListRow* SavedRow = nullptr;
 };
 
@@ -77,29 +83,43 @@ struct Parameters {
 // Every SGR parameter turns each colour field x, 0-15, into x & And | Or
 // ("bold" is x | 8, a new colour keeps bit 3), and so does any list of them;
 // C and D add ColumnDelta to the column and keep it in 1-80 (a move of 79 or more
-// reaches the edge from anywhere).
+// reaches the edge from anywhere). And and Or hold the masks of the four
+// bytes that open the cursor state (Foreground, Background, Blink and the
+// saved column, always kept), so that one step applies them all.
+enum CursorStateByte { ForegroundByte, BackgroundByte, BlinkByte, SavedColumnByte };
+
 struct SequenceEffect {
-  uint8_t ForegroundAnd = 0xFF, ForegroundOr = 0;
-  uint8_t BackgroundAnd = 0xFF, BackgroundOr = 0;
-  uint8_t BlinkAnd = 1, BlinkOr = 0;
+  using Field = CursorStateByte;
+  // v in the field's byte of a mask.
+  static constexpr uint32_t At(Field field, uint8_t v) {
+    return uint32_t(v) << (8 * (std::endian::native == std::endian::little ? int(field) : 3 - int(field)));
+  }
+  static constexpr uint32_t Keep = ~uint32_t(0);
+  // Each colour field cleared, the saved column kept.
+  static const uint32_t ColoursCleared;
+
+  uint32_t And = Keep, Or = 0;
   int8_t ColumnDelta = 0;
 
   // This effect, then the other.
   SequenceEffect Then(const SequenceEffect& o) const {
-    return {uint8_t(ForegroundAnd & o.ForegroundAnd), uint8_t((ForegroundOr & o.ForegroundAnd) | o.ForegroundOr),
-            uint8_t(BackgroundAnd & o.BackgroundAnd), uint8_t((BackgroundOr & o.BackgroundAnd) | o.BackgroundOr),
-            uint8_t(BlinkAnd & o.BlinkAnd),           uint8_t((BlinkOr & o.BlinkAnd) | o.BlinkOr),
-            int8_t(ColumnDelta + o.ColumnDelta)};
+    return {And & o.And, (Or & o.And) | o.Or, int8_t(ColumnDelta + o.ColumnDelta)};
   }
   // The cursor's column is 1-80 when a sequence starts.
   void ApplyTo(CursorState& c) const {
-    c.Foreground = uint8_t((c.Foreground & ForegroundAnd) | ForegroundOr);
-    c.Background = uint8_t((c.Background & BackgroundAnd) | BackgroundOr);
-    c.Blink = ((uint8_t(c.Blink) & BlinkAnd) | BlinkOr) != 0;
+    auto* const bytes = reinterpret_cast<unsigned char*>(&c);
+    uint32_t state;
+    std::memcpy(&state, bytes, sizeof state);
+    state = (state & And) | Or;
+    std::memcpy(bytes, &state, sizeof state);
     const int column = c.Column + ColumnDelta;
     c.Column = uint8_t(column < 1 ? 1 : column > LastColumn ? LastColumn : column);
   }
 };
+inline constexpr uint32_t SequenceEffect::ColoursCleared = SequenceEffect::At(SavedColumnByte, 0xFF);
+static_assert(offsetof(CursorState, Foreground) == ForegroundByte && offsetof(CursorState, Background) == BackgroundByte &&
+              offsetof(CursorState, Blink) == BlinkByte && offsetof(CursorState, SavedColumn) == SavedColumnByte &&
+              sizeof(bool) == 1);
 
 // The effect of a sequence with this final byte and these parameters; false
 // for a final byte other than m, C and D.

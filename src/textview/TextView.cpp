@@ -26,6 +26,12 @@ void Reach() {
   if (V.Appended + V.ScreenRow > V.Reached) V.Reached = V.Appended + V.ScreenRow;
 }
 
+// The window's row at screen row k, 1 to ScreenRows, while loading.
+TextRow* WindowRow(int k) {
+  const int i = V.Ring + k;
+  return V.WindowRows[std::size_t(i >= V.ScreenRows ? i - V.ScreenRows : i)];
+}
+
 void ClearWholeScreen(uint8_t attribute) {
   Registers r;
   r.AX = 0x0700;
@@ -91,6 +97,7 @@ void ScrollUp() {
 void NewWindow() {
   CreateRows(V.ScreenRows);
   V.Appended = 0;
+  V.Ring = 0;
   V.Reached = 1;
   TextRow* row = V.Rows.WindowTop;
   for (int k = 1; k <= V.ScreenRows; ++k, row = row->Next) V.WindowRows[std::size_t(k % V.ScreenRows)] = row;
@@ -142,14 +149,14 @@ void TextTarget::RowToTop() {
 void TextTarget::RowTo(int row) {
   if (row > V.ScreenRows) row = V.ScreenRows;
   if (row < 1) row = 1;
-  Cursor.CurrentRow = V.WindowRows[std::size_t((V.Appended + row) % V.ScreenRows)];
+  Cursor.CurrentRow = WindowRow(row);
   V.ScreenRow = row;
   if (row > 1) Reach();
 }
 
 void TextTarget::RowToSaved() {
   int row = 1;
-  while (row < V.ScreenRows && V.WindowRows[std::size_t((V.Appended + row) % V.ScreenRows)] != Cursor.SavedRow) ++row;
+  while (row < V.ScreenRows && WindowRow(row) != Cursor.SavedRow) ++row;
   RowTo(row);
 }
 
@@ -166,7 +173,8 @@ void TextTarget::NewLine() {
   if (Current() == V.Rows.WindowBottom) {
     AppendRow();
     ++V.Appended;
-    V.WindowRows[std::size_t(V.Appended % V.ScreenRows)] = Current();
+    if (++V.Ring == V.ScreenRows) V.Ring = 0;
+    V.WindowRows[std::size_t(V.Ring)] = Current();
   } else {
     Cursor.CurrentRow = Current()->Next;
   }

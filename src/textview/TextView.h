@@ -118,8 +118,9 @@ struct TextViewerRecord {
   int Appended = 0;
   int Reached = 1;
   // The window's rows while loading: screen row k is
-  // WindowRows[(Appended + k) % ScreenRows].
+  // WindowRows[(Appended + k) % ScreenRows], and Ring is Appended % ScreenRows.
   std::array<TextRow*, 50> WindowRows{};
+  int Ring = 0;
 };
 
 extern TextViewerRecord TextViewer;
