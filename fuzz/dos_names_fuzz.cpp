@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/DosDevice.h"
+#include "support/TempDir.h"
 
 // The DOS layer is compiled into this target so that libFuzzer's coverage
 // sees it; the platform library's copies are then never linked in.
@@ -140,28 +141,15 @@ std::string OpenedName(pc::DosDevice& dos, const std::string& name, uint8_t& err
   return bytes;
 }
 
-// C: is an empty host directory of the run's own, so that no path of the
-// input reaches the host's files.
-struct EmptyDrive {
-  std::filesystem::path Directory;
-  EmptyDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    Directory = pattern;
-  }
-  ~EmptyDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Directory, ignored);
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const EmptyDrive empty;
+  // C: is an empty host directory of the run's own, so that no path of the
+  // input reaches the host's files.
+  static const testing_support::TempDir empty;
   pc::MachineConfig config;
-  config.Mounts = {{'C', empty.Directory.string()}};
-  config.StartDirectory = empty.Directory.string();
+  config.Mounts = {{'C', empty.Str()}};
+  config.StartDirectory = empty.Str();
   config.HostPathSet = true;
   pc::DosDevice dos(config);
   auto owned = std::make_unique<MemoryTree>();

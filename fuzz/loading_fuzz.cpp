@@ -16,28 +16,22 @@
 #include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
 #include "support/ReferenceLoad.h"
+#include "support/TempDir.h"
 #include "textview/TextView.h"
 
 namespace {
 
+// The directory outlives the machine: members go in reverse order.
 struct Drive {
-  std::filesystem::path Directory;
+  testing_support::TempDir Directory;
   std::unique_ptr<pc::Machine> Machine;
 
   Drive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    Directory = pattern;
     pc::MachineConfig config;
-    config.Mounts = {{'D', Directory.string()}};
-    config.StartDirectory = Directory.string();
+    config.Mounts = {{'D', Directory.Str()}};
+    config.StartDirectory = Directory.Str();
     Machine = std::make_unique<pc::Machine>(config);
     Machine->Boot();
-  }
-  ~Drive() {
-    Machine.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(Directory, ignored);
   }
 };
 
@@ -56,7 +50,7 @@ void Fail(const std::string& what) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Drive& drive = TheDrive();
   {
-    std::FILE* f = std::fopen((drive.Directory / "F.ANS").c_str(), "wb");
+    std::FILE* f = std::fopen((drive.Directory.Path() / "F.ANS").c_str(), "wb");
     if (f == nullptr) std::abort();
     if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);

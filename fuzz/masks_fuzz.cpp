@@ -15,38 +15,27 @@
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Settings.h"
+#include "support/TempDir.h"
 
 namespace {
 
 // A drive with names of each kind a mask can meet: plain, aliased, hidden,
 // without an extension, a directory, a directory that matches a mask.
+// The directory outlives the machine: members go in reverse order.
 struct Drive {
-  std::filesystem::path Directory;
+  testing_support::TempDir Directory;
   std::unique_ptr<pc::Machine> Machine;
 
   Drive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    Directory = pattern;
     for (const char* name : {"A.ANS", "B.NFO", "README", "long name.ansi", ".hidden.ans", "X~1.TXT", "_.$$$"})
-      Touch(Directory / name);
-    std::filesystem::create_directory(Directory / "ART");
-    std::filesystem::create_directory(Directory / "PACK.ANS");
+      Directory.Write(name, "");
+    Directory.MakeDir("ART");
+    Directory.MakeDir("PACK.ANS");
     pc::MachineConfig config;
-    config.Mounts = {{'D', Directory.string()}};
-    config.StartDirectory = Directory.string();
+    config.Mounts = {{'D', Directory.Str()}};
+    config.StartDirectory = Directory.Str();
     config.HostPathSet = true;  // no PATH: the mask file is looked for here only
     Machine = std::make_unique<pc::Machine>(config);
-  }
-  ~Drive() {
-    Machine.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(Directory, ignored);
-  }
-  static void Touch(const std::filesystem::path& path) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fclose(f);
   }
 };
 
@@ -92,7 +81,7 @@ constexpr std::size_t MostMasksListed = 64;  // each mask is one search of the d
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Drive& drive = TheDrive();
   {
-    std::FILE* f = std::fopen((drive.Directory / "KESTREL.MSK").c_str(), "wb");
+    std::FILE* f = std::fopen((drive.Directory.Path() / "KESTREL.MSK").c_str(), "wb");
     if (f == nullptr) std::abort();
     if (size != 0 && std::fwrite(data, 1, size, f) != size) std::abort();
     std::fclose(f);

@@ -16,6 +16,7 @@
 
 #include "platform/DosDevice.h"
 #include "platform/DosNames.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -110,33 +111,20 @@ struct Walker {
   }
 };
 
-// C: is an empty host directory of the run's own: nothing of the host is
-// within reach, and a path that left the archive would find nothing there.
-struct EmptyDrive {
-  std::filesystem::path Directory;
-  EmptyDrive() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    Directory = pattern;
-  }
-  ~EmptyDrive() {
-    std::error_code ignored;
-    std::filesystem::remove_all(Directory, ignored);
-  }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-  static const EmptyDrive empty;
+  // C: is an empty host directory of the run's own: nothing of the host is
+  // within reach, and a path that left the archive would find nothing there.
+  static const testing_support::TempDir empty;
   pc::ZipMount mount = pc::MountZipBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!mount.Tree) {
     Check(!mount.Problem.empty());
     return 0;
   }
   pc::MachineConfig config;
-  config.Mounts = {{'C', empty.Directory.string()}};
-  config.StartDirectory = empty.Directory.string();
+  config.Mounts = {{'C', empty.Str()}};
+  config.StartDirectory = empty.Str();
   config.HostPathSet = true;
   pc::DosDevice dos(config);
   dos.Mount('D', std::move(mount.Tree));
