@@ -288,9 +288,7 @@ uint8_t Machine::Impl::InPort(uint16_t port) {
   return value;
 }
 
-void Machine::Impl::OutPort(uint16_t port, uint8_t value) {
-  Touch();
-  if (Watch != nullptr) Watch->OnPortWrite(port, value);
+void Machine::Impl::OutPortOther(uint16_t port, uint8_t value) {
   if (VgaAdapter::Handles(port)) {
     Vga.WritePort(port, value);
   } else if (port == 0x21) {

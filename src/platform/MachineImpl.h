@@ -4,6 +4,7 @@
 // reach their part through Machine::Current().Internals().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,11 +68,32 @@ struct Machine::Impl {
   bool KeyWaiting();
   uint8_t ReadKey();
   uint8_t InPort(uint16_t port);
-  void OutPort(uint16_t port, uint8_t value);
+  // Inline for the DAC's data port, most of the program's writes (a palette
+  // fade writes 768 bytes a frame); the other ports out of line.
+  void OutPort(uint16_t port, uint8_t value) {
+    Touch();
+    if (Watch != nullptr) Watch->OnPortWrite(port, value);
+    if (port == VgaAdapter::DacData) {
+      Vga.dac.WriteData(value);
+      return;
+    }
+    OutPortOther(port, value);
+  }
+  // REP OUTSB. Unwatched, a burst to the DAC goes to it without a test per
+  // byte; watched, each byte is a write of its own, as the probe expects.
+  void OutPortBytes(uint16_t port, const uint8_t* bytes, std::size_t count) {
+    if (Watch == nullptr && port == VgaAdapter::DacData) {
+      Activity += count;
+      for (std::size_t i = 0; i < count; ++i) Vga.dac.WriteData(bytes[i]);
+      return;
+    }
+    for (std::size_t i = 0; i < count; ++i) OutPort(port, bytes[i]);
+  }
   uint8_t* RealPointer(uint16_t segment, uint16_t offset);
   void DeliverTimer();
 
  private:
+  void OutPortOther(uint16_t port, uint8_t value);
   void WriteBootScreen();
   void AdvanceTime();
   // Handles the events due at now; true when a frame is to be shown.

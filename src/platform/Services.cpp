@@ -30,26 +30,8 @@ void DisableInterrupts() { Touched().Irq.Disable(); }
 void EnableInterrupts() { Touched().Irq.Enable(); }
 
 uint8_t InPort(uint16_t port) { return M().InPort(port); }
-void OutPort(uint16_t port, uint8_t value) {
-  pc::Machine::Impl& m = M();
-  // The DAC's data port is most of the program's writes: straight to the
-  // DAC when no probe watches, as Impl::OutPort would take it.
-  if (port == pc::VgaAdapter::DacData && m.Watch == nullptr) {
-    m.Touch();
-    m.Vga.dac.WriteData(value);
-    return;
-  }
-  m.OutPort(port, value);
-}
-void OutPortBytes(uint16_t port, const uint8_t* bytes, std::size_t count) {
-  pc::Machine::Impl& m = M();
-  if (port == pc::VgaAdapter::DacData && m.Watch == nullptr) {
-    m.Activity += count;
-    for (std::size_t i = 0; i < count; ++i) m.Vga.dac.WriteData(bytes[i]);
-    return;
-  }
-  for (std::size_t i = 0; i < count; ++i) m.OutPort(port, bytes[i]);
-}
+void OutPort(uint16_t port, uint8_t value) { M().OutPort(port, value); }
+void OutPortBytes(uint16_t port, const uint8_t* bytes, std::size_t count) { M().OutPortBytes(port, bytes, count); }
 void OutPortW(uint16_t port, uint16_t value) {
   pc::Machine::Impl& m = M();
   m.OutPort(port, uint8_t(value));
