@@ -164,7 +164,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
         if (after != nullptr && seen->HasEffect) {
           // m, C or D: the column stays in 1-80, and no line ends.
-          seen->Effect.ApplyTo(cursor);
+          seen->Effect().ApplyTo(cursor);
           take(after);
           continue;
         }

@@ -5,21 +5,26 @@
 // interpreter. What is done with them is what the interpreter does.
 #pragma once
 
-#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "stream/Interpreter.h"
 
 class SequenceMemo {
  public:
-  struct Entry {
+  // Two to a cache line: the effect's fields are held apart so that no
+  // padding comes between them.
+  struct alignas(32) Entry {
     uint64_t Key = 0;  // the sequence's bytes, "[" first; 0 for none
+    uint32_t And = SequenceEffect::Keep, Or = 0;
+    Parameters Params;
+    int8_t ColumnDelta = 0;
     bool HasEffect = false;
     uint8_t Final = 0;
-    SequenceEffect Effect;
-    Parameters Params;
+    SequenceEffect Effect() const { return {And, Or, ColumnDelta}; }
   };
 
   // p: the byte after an ESC, in a block whose data ends at end. For a
@@ -34,7 +39,7 @@ class SequenceMemo {
         const int last = FinalAt(word);
         if (last != 0) {
           const uint64_t key = word & KeyMasks[last];
-          Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> 54];
+          Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - IndexBits)];
           if (e.Key != key) Fill(e, key, p, last, brightBackgrounds);
           seen = &e;
           return p + last + 1;
@@ -75,8 +80,16 @@ class SequenceMemo {
     e = Entry{};
     e.Key = key;
     ReadShortParameters(p + 1, p + last + 1, e.Params, e.Final);
-    e.HasEffect = EffectOf(e.Final, e.Params, brightBackgrounds, e.Effect);
+    SequenceEffect effect;
+    e.HasEffect = EffectOf(e.Final, e.Params, brightBackgrounds, effect);
+    e.And = effect.And;
+    e.Or = effect.Or;
+    e.ColumnDelta = effect.ColumnDelta;
   }
 
-  std::array<Entry, 1024> entries_{};
+  // Art that places the cursor anywhere meets some 2,000 short sequences;
+  // at a quarter full few of them share a slot.
+  static constexpr int IndexBits = 13;
+  static_assert(sizeof(Entry) == 32);
+  std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(std::size_t(1) << IndexBits);
 };
