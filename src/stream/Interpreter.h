@@ -139,7 +139,9 @@ uint8_t ReadParameters(ByteSource& source, Parameters& params);
 // source stands after the final byte. Returns the last byte taken. Target is
 // the target's own type, so that its operations are called directly; one
 // that can look a window row up has RowTo(row) and RowToSaved(), which do
-// what the walks from the top row do.
+// what the walks from the top row do, and may have RowsUp(n) and
+// RowsDown(n), which do what n steps do (up to the window's edge), and
+// RowSaved(), told of each "s" after the cursor state has taken the row.
 template <class Target>
 uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params);
 
@@ -159,7 +161,9 @@ uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, cons
       while (b < 0x40 || b > 0x7E) b = source.Next();
       break;
     case 'A':
-      if (count == 0) {
+      if constexpr (requires { target.RowsUp(p1); }) {
+        target.RowsUp(count == 0 ? 1 : p1);
+      } else if (count == 0) {
         target.RowUp();
       } else {
         for (uint16_t i = 0; i < p1 && target.RowUp(); ++i) {
@@ -167,7 +171,9 @@ uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, cons
       }
       break;
     case 'B':
-      if (count == 0) {
+      if constexpr (requires { target.RowsDown(p1); }) {
+        target.RowsDown(count == 0 ? 1 : p1);
+      } else if (count == 0) {
         target.RowDown();
       } else {
         for (uint16_t i = 0; i < p1 && target.RowDown(); ++i) {
@@ -192,6 +198,7 @@ uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, cons
     case 's':
       c.SavedColumn = c.Column;
       c.SavedRow = c.CurrentRow;
+      if constexpr (requires { target.RowSaved(); }) target.RowSaved();
       break;
     case 'u':
       // A saved row that has scrolled out of the window is never met: the

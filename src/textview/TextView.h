@@ -98,6 +98,11 @@ class TextTarget final : public AnsiTarget {
   // current row is the saved row: the row looked up, not walked to.
   void RowTo(int row);
   void RowToSaved();
+  // Up or down n rows, stopping at the window's edge, as n RowUp or RowDown.
+  void RowsUp(int n);
+  void RowsDown(int n);
+  // "s" took the current row: its place is remembered for RowToSaved.
+  void RowSaved();
 };
 
 // The viewer's state for one call.
@@ -121,6 +126,10 @@ struct TextViewerRecord {
   // WindowRows[(Appended + k) % ScreenRows], and Ring is Appended % ScreenRows.
   std::array<TextRow*, 50> WindowRows{};
   int Ring = 0;
+  // Appended + ScreenRow of the row "s" saved last: it is on screen row
+  // SavedAt - Appended while it has not scrolled away. Only a hint, checked
+  // against Target.Cursor.SavedRow.
+  int SavedAt = 1;
 };
 
 extern TextViewerRecord TextViewer;
