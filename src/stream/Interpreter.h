@@ -3,6 +3,7 @@
 // target's six operations; the loading loop (stream/LoadingLoop.h) drives it.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -120,6 +121,15 @@ inline constexpr uint32_t SequenceEffect::ColoursCleared = SequenceEffect::At(Sa
 static_assert(offsetof(CursorState, Foreground) == ForegroundByte && offsetof(CursorState, Background) == BackgroundByte &&
               offsetof(CursorState, Blink) == BlinkByte && offsetof(CursorState, SavedColumn) == SavedColumnByte &&
               sizeof(bool) == 1);
+
+// The final bytes whose sequences have an effect (see EffectOf), as a table:
+// one load and one branch.
+inline constexpr auto EffectFinals = [] {
+  std::array<bool, 256> finals{};
+  finals['m'] = finals['C'] = finals['D'] = true;
+  return finals;
+}();
+constexpr bool HasEffect(uint8_t final) { return EffectFinals[final]; }
 
 // The effect of a sequence with this final byte and these parameters; false
 // for a final byte other than m, C and D.

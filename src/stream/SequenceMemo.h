@@ -1,8 +1,9 @@
 // The loading loop's memory of the escape sequences it has met. Art repeats
 // a few sequences endlessly, so each short one is read once: its bytes from
 // "[" to the final byte, eight at most, find what was made of them before,
-// an effect on the cursor (m, C, D) or the parameters and final byte for the
-// interpreter. What is done with them is what the interpreter does.
+// an effect on the cursor (m, C, D) or the parameters for the interpreter;
+// the final byte is the last of those bytes. What is done with them is what
+// the interpreter does.
 #pragma once
 
 #include <bit>
@@ -22,8 +23,8 @@ class SequenceMemo {
     uint32_t And = SequenceEffect::Keep, Or = 0;
     Parameters Params;
     int8_t ColumnDelta = 0;
-    bool HasEffect = false;
-    uint8_t Final = 0;
+    // The effect, for a final byte that has one (HasEffect); the parameters,
+    // for any other.
     SequenceEffect Effect() const { return {And, Or, ColumnDelta}; }
   };
 
@@ -79,9 +80,10 @@ class SequenceMemo {
   static void Fill(Entry& e, uint64_t key, const uint8_t* p, int last, bool brightBackgrounds) {
     e = Entry{};
     e.Key = key;
-    ReadShortParameters(p + 1, p + last + 1, e.Params, e.Final);
+    uint8_t final = 0;
+    ReadShortParameters(p + 1, p + last + 1, e.Params, final);
     SequenceEffect effect;
-    e.HasEffect = EffectOf(e.Final, e.Params, brightBackgrounds, effect);
+    EffectOf(final, e.Params, brightBackgrounds, effect);
     e.And = effect.And;
     e.Or = effect.Or;
     e.ColumnDelta = effect.ColumnDelta;
