@@ -158,7 +158,7 @@ uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Par
 // The same for a final byte other than m, C and D (no effect, see EffectOf).
 // Only "=" and "?" read from the source.
 template <class Target>
-uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
+[[gnu::always_inline]] inline uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
   CursorState& c = target.Cursor;
   const uint8_t count = params.Count;
   const uint16_t p1 = params.Value[0];
