@@ -50,7 +50,7 @@ class AnsiTarget {
   // is a template on the target's type). One whose cells never reach the
   // keyboard (no key can arrive, nor the key state change, between two of
   // them) says KeyboardUntouched and has PutRun(column, characters, count,
-  // readable) as well. This one makes a PutCell of each, which may do
+  // readable, behind) as well. This one makes a PutCell of each, which may do
   // anything.
   struct CellWriter {
     static constexpr bool KeyboardUntouched = false;

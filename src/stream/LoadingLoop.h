@@ -121,7 +121,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         } else {
           // A single cell between two sequences is the commonest run of all.
           const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
-          cells.PutRun(column, p, count, std::size_t(end - p));
+          cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - reader.Buffer));
           column = uint8_t(column + count);
           take(p + count);
         }
