@@ -36,9 +36,10 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
     return;
   }
 #if defined(__SSE2__)
-  // Sixteen cells are two stores; fewer are the same stores blended with the
-  // cells that are there, from the run's first cell where the row has
-  // sixteen cells left, else up to its last.
+  // Sixteen cells are two stores: a longer run is steps of sixteen and its
+  // last sixteen cells, some of them written twice. Fewer are the same
+  // stores blended with the cells that are there, from the run's first cell
+  // where the row has sixteen cells left, else up to its last.
   const __m128i attributes = _mm_set1_epi8(char(attribute));
   const auto store16 = [&](__m128i chars, __m128i keepLow, __m128i keepHigh) {
     __m128i* out = reinterpret_cast<__m128i*>(cells);
@@ -47,12 +48,16 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
     _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keepLow, low), _mm_and_si128(keepLow, oldLow)));
     _mm_storeu_si128(out + 1, _mm_or_si128(_mm_andnot_si128(keepHigh, high), _mm_and_si128(keepHigh, oldHigh)));
   };
-  const __m128i none = _mm_setzero_si128();
-  while (count >= 16) {
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), none, none);
-    cells += 32, characters += 16, count -= 16, readable -= 16, behind += 16, column = uint8_t(column + 16);
+  if (count >= 16) {
+    const __m128i none = _mm_setzero_si128();
+    uint8_t* const first = cells;
+    const std::size_t last = count - 16;
+    for (std::size_t i = 0; i < last; i += 16, cells += 32)
+      store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i)), none, none);
+    cells = first + 2 * last;
+    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + last)), none, none);
+    return;
   }
-  if (count == 0) return;
   if (readable >= 16 && column <= LastColumn - 15) {
     const __m128i n = _mm_set1_epi16(short(count));
     const __m128i keepLow = _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
