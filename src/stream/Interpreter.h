@@ -156,9 +156,11 @@ template <class Target>
 uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params);
 
 // The same for a final byte other than m, C and D (no effect, see EffectOf).
-// Only "=" and "?" read from the source.
+// Only "=" and "?" read from the source. Inline: the loading loop acts on
+// the sequences it has met before without a call.
 template <class Target>
-[[gnu::always_inline]] inline uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
+[[gnu::always_inline]] inline uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b,
+                                                           const Parameters& params) {
   CursorState& c = target.Cursor;
   const uint8_t count = params.Count;
   const uint16_t p1 = params.Value[0];
