@@ -15,24 +15,9 @@ namespace {
 
 constexpr uint32_t SlotBits = 16;
 constexpr uint32_t SlotMask = (1u << SlotBits) - 1;
-// As malloc aligns: rows hold pointers, and may hold anything else.
-constexpr std::size_t PoolAlign = alignof(std::max_align_t);
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KESTREL_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define KESTREL_ASAN 1
-#endif
-// Under the sanitizer a poisoned gap after each row, so that a row overrun
-// is caught as it would be between separate allocations.
-#if defined(KESTREL_ASAN)
-constexpr std::size_t PoolGap = 16;
-#else
-constexpr std::size_t PoolGap = 0;
-#endif
+// With no machine running, a cursor that never has a row.
+PoolCursor NoPools;
 
 [[noreturn]] void Overflow(std::size_t bytes, std::size_t used, std::size_t budget) {
   RunTimeError(HeapOverflow, "heap overflow: " + std::to_string(bytes) + " bytes requested, " + std::to_string(used) +
@@ -45,22 +30,26 @@ constexpr std::size_t PoolGap = 0;
 
 }  // namespace
 
+PoolCursor* CurrentPools = &NoPools;
+
+PoolCursor& Heap::NoCursor() { return NoPools; }
+
 void Heap::Reset(std::size_t budget) {
   for (auto& [block, size] : blocks_) std::free(block);
   blocks_.clear();
   for (Pool& pool : pools_) ReleaseBlocks(pool);
   pools_.clear();
   freeSlots_.clear();
-  used_ = 0;
-  budget_ = budget;
+  cursor_ = PoolCursor{};
+  cursor_.Budget = budget;
 }
 
 void* Heap::Alloc(std::size_t bytes) {
-  if (bytes > budget_ - used_) Overflow(bytes, used_, budget_);
+  if (bytes > cursor_.Budget - cursor_.Used) Overflow(bytes, cursor_.Used, cursor_.Budget);
   void* block = std::malloc(bytes == 0 ? 1 : bytes);
   if (block == nullptr) NoHostMemory(bytes);
   blocks_.emplace(block, bytes);
-  used_ += bytes;
+  cursor_.Used += bytes;
   return block;
 }
 
@@ -72,7 +61,7 @@ void Heap::Free(void* block, std::size_t bytes) {
     RunTimeError(204, "invalid pointer operation: a block of " + std::to_string(it->second) +
                           " bytes was freed as " + std::to_string(bytes));
   }
-  used_ -= bytes;
+  cursor_.Used -= bytes;
   blocks_.erase(it);
   std::free(block);
 }
@@ -132,9 +121,10 @@ void Heap::NewBlock(Pool& pool, std::size_t bytes) {
   pool.End = block + size;
 }
 
-void* Heap::PoolAlloc(uint32_t& handle, std::size_t bytes) {
+void* Heap::PoolAllocFromBlocks(uint32_t& handle, std::size_t bytes) {
   Pool* made = handle != 0 ? &PoolOf(handle) : nullptr;
-  if (bytes > budget_ - used_) Overflow(bytes, used_, budget_);
+  if (bytes > cursor_.Budget - cursor_.Used) Overflow(bytes, cursor_.Used, cursor_.Budget);
+  Park();
   Pool& pool = made != nullptr ? *made : NewPool(handle);
   const std::size_t size = PoolStep(bytes);
   if (std::size_t(pool.End - pool.Next) < size) NewBlock(pool, size);
@@ -142,12 +132,23 @@ void* Heap::PoolAlloc(uint32_t& handle, std::size_t bytes) {
   pool.Next += size;
   ASAN_UNPOISON_MEMORY_REGION(row, bytes);
   pool.Charged += bytes;
-  used_ += bytes;
+  cursor_.Used += bytes;
+  // The pool's next rows come from the cursor.
+  cursor_.Pool = pool.Handle;
+  cursor_.Next = pool.Next;
+  cursor_.End = pool.End;
   return row;
 }
 
-std::size_t Heap::PoolStep(std::size_t bytes) {
-  return (bytes == 0 ? PoolAlign : (bytes + PoolAlign - 1) & ~(PoolAlign - 1)) + PoolGap;
+void Heap::Park() {
+  if (cursor_.Pool != 0) {
+    Pool& pool = pools_[cursor_.Pool & SlotMask];
+    pool.Next = cursor_.Next;
+    pool.Charged += cursor_.Charged;
+  }
+  cursor_.Pool = 0;
+  cursor_.Next = cursor_.End = nullptr;
+  cursor_.Charged = 0;
 }
 
 void Heap::ReleaseBlocks(Pool& pool) {
@@ -161,7 +162,8 @@ void Heap::ReleaseBlocks(Pool& pool) {
 void Heap::PoolFree(uint32_t& handle) {
   if (handle == 0) return;
   Pool& pool = PoolOf(handle);
-  used_ -= pool.Charged;
+  if (cursor_.Pool == handle) Park();
+  cursor_.Used -= pool.Charged;
   ReleaseBlocks(pool);
   freeSlots_.push_back(handle & SlotMask);
   handle = 0;

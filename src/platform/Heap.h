@@ -10,12 +10,17 @@
 // back whole. Past its first blocks a pool carves its blocks from arenas of
 // ArenaBytes, aligned so that the host can back them with huge pages: a
 // large list then costs a page fault per 2 MB, not one per 4 KB.
+//
+// The budget and the rest of the newest pool block live in a PoolCursor, so
+// that the program takes a row of that pool inline (platform/PoolCursor.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/PoolCursor.h"
 
 namespace pc {
 
@@ -28,7 +33,7 @@ class Heap {
   static constexpr std::size_t BlocksBeforeArenas = 8;
 
   Heap() = default;
-  ~Heap() { Reset(budget_); }
+  ~Heap() { Reset(cursor_.Budget); }
   Heap(const Heap&) = delete;
   Heap& operator=(const Heap&) = delete;
 
@@ -39,14 +44,22 @@ class Heap {
   // pool: 0 for a pool not yet made (the first allocation makes it), else
   // what an earlier call left there. 203 past the budget, as Alloc; 204 for
   // a pool this heap does not hold.
-  void* PoolAlloc(uint32_t& pool, std::size_t bytes);
+  void* PoolAlloc(uint32_t& pool, std::size_t bytes) {
+    if (void* row = cursor_.TakeRow(pool, bytes)) return row;
+    return PoolAllocFromBlocks(pool, bytes);
+  }
+  // The same for a row the cursor does not have.
+  void* PoolAllocFromBlocks(uint32_t& pool, std::size_t bytes);
   // Every allocation of the pool at once; pool becomes 0. Nothing for 0.
   void PoolFree(uint32_t& pool);
   // What a pool allocation of this size takes of its host block.
-  static std::size_t PoolStep(std::size_t bytes);
+  static constexpr std::size_t PoolStep(std::size_t bytes) { return PoolRowStep(bytes); }
 
-  std::size_t Used() const { return used_; }
-  std::size_t Budget() const { return budget_; }
+  std::size_t Used() const { return cursor_.Used; }
+  std::size_t Budget() const { return cursor_.Budget; }
+  PoolCursor& Cursor() { return cursor_; }
+  // Where CurrentPools points while no machine runs: it never has a row.
+  static PoolCursor& NoCursor();
   std::size_t PoolBlocks() const;  // blocks (a larger row's own among them) held by all pools
 
  private:
@@ -57,21 +70,22 @@ class Heap {
   struct Pool {
     uint32_t Handle = 0;  // 0 while the slot is free
     std::vector<Block> Blocks;  // host allocations: blocks and arenas
-    uint8_t* Next = nullptr;    // the free part of the newest block
+    uint8_t* Next = nullptr;    // the free part of the newest block (the cursor's while it is there)
     uint8_t* End = nullptr;
     uint8_t* ArenaNext = nullptr;  // the part of the newest arena not yet carved
     uint8_t* ArenaEnd = nullptr;
     std::size_t BlockCount = 0;
-    std::size_t Charged = 0;
+    std::size_t Charged = 0;  // and the cursor's Charged while it is there
   };
 
   Pool& PoolOf(uint32_t handle);
   Pool& NewPool(uint32_t& handle);
   void NewBlock(Pool& pool, std::size_t bytes);
   void ReleaseBlocks(Pool& pool);
+  // The cursor's pool back in its record; the cursor then holds none.
+  void Park();
 
-  std::size_t budget_ = 0;
-  std::size_t used_ = 0;
+  PoolCursor cursor_;
   std::unordered_map<void*, std::size_t> blocks_;
   std::vector<Pool> pools_;
   std::vector<uint32_t> freeSlots_;

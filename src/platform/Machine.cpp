@@ -23,6 +23,7 @@ Machine* CurrentMachine = nullptr;
 void MakeCurrent(Machine* machine) {
   CurrentMachine = machine;
   CurrentImpl = machine != nullptr ? &machine->Internals() : nullptr;
+  CurrentPools = machine != nullptr ? &machine->Internals().Memory.Cursor() : &Heap::NoCursor();
 }
 
 constexpr int64_t Millisecond = 1000000;

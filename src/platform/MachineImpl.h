@@ -84,7 +84,7 @@ struct Machine::Impl {
   void OutPortBytes(uint16_t port, const uint8_t* bytes, std::size_t count) {
     if (Watch == nullptr && port == VgaAdapter::DacData) {
       Activity += count;
-      for (std::size_t i = 0; i < count; ++i) Vga.dac.WriteData(bytes[i]);
+      Vga.dac.WriteDataRun(bytes, count);
       return;
     }
     for (std::size_t i = 0; i < count; ++i) OutPort(port, bytes[i]);

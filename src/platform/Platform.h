@@ -13,6 +13,7 @@
 #include <string_view>
 #include <type_traits>
 
+#include "platform/PoolCursor.h"
 #include "platform/ShortText.h"
 
 // ---------------------------------------------------------------- time
@@ -186,7 +187,13 @@ void HeapDelete(T* node) {
 struct HeapPool {
   uint32_t Handle = 0;  // the heap's; 0 while the pool holds nothing
 };
-void* PoolAlloc(HeapPool& pool, std::size_t bytes);
+void* PoolAllocFromHeap(HeapPool& pool, std::size_t bytes);
+// A row that fits the rest of the pool's newest block is taken here, without a call.
+inline void* PoolAlloc(HeapPool& pool, std::size_t bytes) {
+  if (void* row = pc::CurrentPools->TakeRow(pool.Handle, bytes)) [[likely]]
+    return row;
+  return PoolAllocFromHeap(pool, bytes);
+}
 void PoolFree(HeapPool& pool);  // every row of the pool; it is empty afterwards
 
 // Rows are never destroyed one by one: they must not need it. A fresh row

@@ -114,7 +114,9 @@ void RunTimeError(uint16_t code, std::string_view what) {
 
 void* HeapAlloc(std::size_t bytes) { return M().Memory.Alloc(bytes); }
 void HeapFree(void* block, std::size_t bytes) { M().Memory.Free(block, bytes); }
-void* PoolAlloc(HeapPool& pool, std::size_t bytes) { return M().Memory.PoolAlloc(pool.Handle, bytes); }
+void* PoolAllocFromHeap(HeapPool& pool, std::size_t bytes) {
+  return M().Memory.PoolAllocFromBlocks(pool.Handle, bytes);
+}
 void PoolFree(HeapPool& pool) { M().Memory.PoolFree(pool.Handle); }
 
 uint32_t RandomNext() {

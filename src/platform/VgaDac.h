@@ -3,6 +3,7 @@
 // advances after each blue.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -26,6 +27,21 @@ class VgaDac {
       writeComponent_ = 0;
       ++writeIndex_;
     }
+  }
+  // count writes to 3C9h in a row; whole entries are stored at once.
+  void WriteDataRun(const uint8_t* values, std::size_t count) {
+    for (; count != 0 && writeComponent_ != 0; --count) WriteData(*values++);
+    while (count >= 3) {
+      // Up to the last entry; the index then wraps to 0, as it does a write at a time.
+      std::size_t bytes = std::size_t(Entries - writeIndex_) * 3;
+      if (bytes > count - count % 3) bytes = count - count % 3;
+      uint8_t* out = &rgb_[writeIndex_ * 3];
+      for (std::size_t i = 0; i < bytes; ++i) out[i] = values[i] & 0x3F;
+      writeIndex_ = uint8_t(writeIndex_ + bytes / 3);
+      values += bytes;
+      count -= bytes;
+    }
+    for (; count != 0; --count) WriteData(*values++);
   }
   uint8_t ReadData();             // 3C9h
   uint8_t PixelMask() const { return pixelMask_; }

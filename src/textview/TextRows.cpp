@@ -8,8 +8,6 @@ void CreateRows(int count) { TextViewer.Rows.Create(count); }
 
 void FreeRows() { TextViewer.Rows.Free(); }
 
-void AppendRow() { TextViewer.Target.Cursor.CurrentRow = TextViewer.Rows.Append(); }
-
 void DrawRow(int k) {
   const TextRow* row = TextViewer.Rows.WindowTop;
   for (int i = 1; i < k && row->Next != nullptr; ++i) row = row->Next;

@@ -28,8 +28,7 @@ using TextRowList = RowList<TextRow>;
 // The viewer's list (TextViewer.Rows).
 void CreateRows(int count);
 void FreeRows();
-// The window slides down one row onto a new blank last row, which becomes
-// the current row of the viewer.
-void AppendRow();
+// AppendRow, inline in TextView.h: the window slides down one row onto a
+// new blank last row, which becomes the current row of the viewer.
 // Copies window row k (from 1) to screen row k.
 void DrawRow(int k);

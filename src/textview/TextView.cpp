@@ -43,8 +43,9 @@ void ClearWholeScreen(uint8_t attribute) {
 }
 
 // The sign blinks in the five middle cells of the last row until a key
-// comes; whatever the key, loading then goes on.
-void PauseAndWait() {
+// comes; whatever the key, loading then goes on. Out of line: the line end
+// that calls it runs once a row.
+[[gnu::noinline]] void PauseAndWait() {
   uint8_t* const sign = V.Video + (V.ScreenRows - 1) * RowBytes + PauseSignOffset;
   uint8_t saved[10];
   std::memcpy(saved, sign, sizeof saved);

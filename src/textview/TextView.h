@@ -151,6 +151,9 @@ struct TextViewerRecord {
 
 extern TextViewerRecord TextViewer;
 
+// Inline: the line end runs it once a row.
+inline void AppendRow() { TextViewer.Target.Cursor.CurrentRow = TextViewer.Rows.Append(); }
+
 // Made for a cell that will be written: the row counts as reached. Here, so
 // that the loading loop makes one without a call for every run.
 inline TextTarget::CellWriter TextTarget::Cells() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "platform/Heap.h"
@@ -196,6 +197,60 @@ TEST_F(Run, FreeingAPoolGivesBackEveryRow) {
   // The budget is whole again.
   for (int i = 0; i < int((1u << 20) / sizeof(Row176)); ++i) (void)PoolNew<Row176>(a);
   PoolFree(a);
+}
+
+namespace turns {
+
+constexpr std::size_t Budget = 3000 * sizeof(Row176) + 5000;
+std::vector<std::pair<Row176*, uint8_t>> rows;
+int taken = 0;
+
+void Take(HeapPool& pool, int count, uint8_t mark) {
+  for (int i = 0; i < count; ++i) {
+    Row176* row = PoolNew<Row176>(pool);
+    ++taken;
+    EXPECT_EQ(row->Next, nullptr);
+    EXPECT_EQ(row->Cells[0], 0);
+    std::memset(row->Cells, mark, sizeof row->Cells);
+    rows.push_back({row, mark});
+  }
+}
+
+void Program() {
+  HeapPool a, b;
+  Take(a, 700, 1);
+  void* block = HeapAlloc(5000);
+  Take(b, 400, 2);
+  Take(a, 500, 3);
+  HeapFree(block, 5000);
+  Take(b, 300, 4);
+  EXPECT_EQ(pc::Machine::Current().HeapUsed(), 1900 * sizeof(Row176));
+  for (const auto& [row, mark] : rows) {
+    ASSERT_EQ(row->Cells[0], mark);
+    ASSERT_EQ(row->Cells[167], mark);
+  }
+  PoolFree(a);
+  EXPECT_EQ(pc::Machine::Current().HeapUsed(), 700 * sizeof(Row176));
+  // The rest of the budget to the row: b's next rows, the block again, and
+  // then not one row more, of either pool.
+  Take(b, 2300, 5);
+  (void)HeapAlloc(5000);
+  EXPECT_EQ(pc::Machine::Current().HeapUsed(), Budget);
+  Take(a, 1, 6);
+}
+
+}  // namespace turns
+
+TEST_F(Run, PoolsTakenInTurnsWithBlocksBetweenKeepEveryRowAndEveryByteCharged) {
+  // Long stretches of each pool, so that most rows come without the heap's
+  // bookkeeping, a block taken and given back between them, and the budget
+  // still exact to the row.
+  pc::Machine m(Config(turns::Budget));
+  turns::rows.clear();
+  turns::taken = 0;
+  EXPECT_EQ(m.Run(turns::Program), 203);
+  EXPECT_EQ(turns::taken, 1900 + 2300);
+  EXPECT_EQ(m.HeapUsed(), turns::Budget);
 }
 
 TEST(HeapPools, RowsComeFromSixtyFourKilobyteBlocks) {

@@ -236,6 +236,44 @@ TEST_F(Vga, DacIndexAdvancesAfterEachBlueForWritesAndReads) {
   EXPECT_EQ(InPort(0x3C8), 0);
 }
 
+TEST_F(Vga, ABurstToTheDacDataPortActsAsItsWritesOneByOne) {
+  struct Case {
+    uint8_t Index;
+    int Before, Burst, After;  // single writes, the burst, single writes
+  };
+  const Case cases[] = {
+      {0, 0, 768, 0},    // a whole palette
+      {250, 2, 30, 1},   // from inside an entry, across the wrap, ending inside one
+      {255, 1, 1, 1},    // a burst shorter than an entry
+      {100, 0, 773, 2},  // more than a palette: round again
+      {7, 0, 0, 3},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> values(std::size_t(c.Before + c.Burst + c.After));
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = uint8_t(i * 37 + c.Index);  // above 63 too
+    std::vector<uint8_t> shown[2];
+    uint8_t index[2];
+    for (int way = 0; way < 2; ++way) {
+      OutPort(0x3C8, 0);
+      for (int i = 0; i < 768; ++i) OutPort(0x3C9, 0x2A);
+      OutPort(0x3C8, c.Index);
+      const uint8_t* v = values.data();
+      for (int i = 0; i < c.Before; ++i) OutPort(0x3C9, *v++);
+      if (way == 0) {
+        for (int i = 0; i < c.Burst; ++i) OutPort(0x3C9, v[i]);
+      } else {
+        OutPortBytes(0x3C9, v, std::size_t(c.Burst));
+      }
+      v += c.Burst;
+      for (int i = 0; i < c.After; ++i) OutPort(0x3C9, *v++);
+      shown[way].assign(machine.Dac(), machine.Dac() + 768);
+      index[way] = InPort(0x3C8);
+    }
+    EXPECT_EQ(shown[1], shown[0]) << "from entry " << int(c.Index) << ", a burst of " << c.Burst;
+    EXPECT_EQ(index[1], index[0]) << "from entry " << int(c.Index) << ", a burst of " << c.Burst;
+  }
+}
+
 TEST_F(Vga, ReadingInputStatusResetsTheAttributeFlipFlop) {
   const uint8_t palette4 = machine.AttributeRegister(4);
   OutPort(0x3C0, 0x33);  // index 13h; the next write would be data
