@@ -34,7 +34,7 @@ class GraphicsTarget final : public AnsiTarget {
       cell = {character, Foreground, Background};
       if (Draw) DrawNewCell(column, cell);
     }
-    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t) const {
+    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t, std::size_t) const {
       for (std::size_t i = 0; i < count; ++i) Put(uint8_t(column + i), characters[i]);
     }
   };

@@ -3,6 +3,7 @@
 // target's six operations; the loading loop (stream/LoadingLoop.h) drives it.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -49,7 +50,7 @@ class AnsiTarget {
   // is a template on the target's type). One whose cells never reach the
   // keyboard (no key can arrive, nor the key state change, between two of
   // them) says KeyboardUntouched and has PutRun(column, characters, count,
-  // readable) as well. This one makes a PutCell of each, which may do
+  // readable, behind) as well. This one makes a PutCell of each, which may do
   // anything.
   struct CellWriter {
     static constexpr bool KeyboardUntouched = false;
@@ -121,6 +122,15 @@ static_assert(offsetof(CursorState, Foreground) == ForegroundByte && offsetof(Cu
               offsetof(CursorState, Blink) == BlinkByte && offsetof(CursorState, SavedColumn) == SavedColumnByte &&
               sizeof(bool) == 1);
 
+// The final bytes whose sequences have an effect (see EffectOf), as a table:
+// one load and one branch.
+inline constexpr auto EffectFinals = [] {
+  std::array<bool, 256> finals{};
+  finals['m'] = finals['C'] = finals['D'] = true;
+  return finals;
+}();
+constexpr bool HasEffect(uint8_t final) { return EffectFinals[final]; }
+
 // The effect of a sequence with this final byte and these parameters; false
 // for a final byte other than m, C and D.
 bool EffectOf(uint8_t final, const Parameters& params, bool brightBackgrounds, SequenceEffect& effect);
@@ -139,14 +149,18 @@ uint8_t ReadParameters(ByteSource& source, Parameters& params);
 // source stands after the final byte. Returns the last byte taken. Target is
 // the target's own type, so that its operations are called directly; one
 // that can look a window row up has RowTo(row) and RowToSaved(), which do
-// what the walks from the top row do.
+// what the walks from the top row do, and may have RowsUp(n) and
+// RowsDown(n), which do what n steps do (up to the window's edge), and
+// RowSaved(), told of each "s" after the cursor state has taken the row.
 template <class Target>
 uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params);
 
 // The same for a final byte other than m, C and D (no effect, see EffectOf).
-// Only "=" and "?" read from the source.
+// Only "=" and "?" read from the source. Inline: the loading loop acts on
+// the sequences it has met before without a call.
 template <class Target>
-uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, const Parameters& params) {
+[[gnu::always_inline]] inline uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b,
+                                                           const Parameters& params) {
   CursorState& c = target.Cursor;
   const uint8_t count = params.Count;
   const uint16_t p1 = params.Value[0];
@@ -159,7 +173,9 @@ uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, cons
       while (b < 0x40 || b > 0x7E) b = source.Next();
       break;
     case 'A':
-      if (count == 0) {
+      if constexpr (requires { target.RowsUp(p1); }) {
+        target.RowsUp(count == 0 ? 1 : p1);
+      } else if (count == 0) {
         target.RowUp();
       } else {
         for (uint16_t i = 0; i < p1 && target.RowUp(); ++i) {
@@ -167,7 +183,9 @@ uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, cons
       }
       break;
     case 'B':
-      if (count == 0) {
+      if constexpr (requires { target.RowsDown(p1); }) {
+        target.RowsDown(count == 0 ? 1 : p1);
+      } else if (count == 0) {
         target.RowDown();
       } else {
         for (uint16_t i = 0; i < p1 && target.RowDown(); ++i) {
@@ -192,6 +210,7 @@ uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b, cons
     case 's':
       c.SavedColumn = c.Column;
       c.SavedRow = c.CurrentRow;
+      if constexpr (requires { target.RowSaved(); }) target.RowSaved();
       break;
     case 'u':
       // A saved row that has scrolled out of the window is never met: the

@@ -121,7 +121,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         } else {
           // A single cell between two sequences is the commonest run of all.
           const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
-          cells.PutRun(column, p, count, std::size_t(end - p));
+          cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - reader.Buffer));
           column = uint8_t(column + count);
           take(p + count);
         }
@@ -162,24 +162,27 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
       case ByteKind::Esc: {
         const SequenceMemo::Entry* seen = nullptr;
         const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
-        if (after != nullptr && seen->HasEffect) {
+        // The final byte read from the file, not from the entry: the
+        // branches on it need not wait for the memo's load.
+        const uint8_t final = after != nullptr ? after[-1] : 0;
+        if (after != nullptr && HasEffect(final)) {
           // m, C or D: the column stays in 1-80, and no line ends.
-          seen->Effect.ApplyTo(cursor);
+          seen->Effect().ApplyTo(cursor);
           take(after);
           continue;
         }
         uint8_t last;
-        if (after != nullptr && seen->Final != '=' && seen->Final != '?') {
+        if (after != nullptr && final != '=' && final != '?') {
           // The rest read nothing more from the source: it stays where it is.
           take(after);
-          last = ExecuteOtherSequence(target, source, seen->Final, seen->Params);
+          last = ExecuteOtherSequence(target, source, final, seen->Params);
           if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
           continue;
         }
         if (after != nullptr) {
           take(after);
           source.Skip(p);
-          last = ExecuteOtherSequence(target, source, seen->Final, seen->Params);
+          last = ExecuteOtherSequence(target, source, final, seen->Params);
         } else {
           source.Skip(p);
           last = DispatchControl(target, source, Esc);

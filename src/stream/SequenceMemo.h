@@ -1,25 +1,31 @@
 // The loading loop's memory of the escape sequences it has met. Art repeats
 // a few sequences endlessly, so each short one is read once: its bytes from
 // "[" to the final byte, eight at most, find what was made of them before,
-// an effect on the cursor (m, C, D) or the parameters and final byte for the
-// interpreter. What is done with them is what the interpreter does.
+// an effect on the cursor (m, C, D) or the parameters for the interpreter;
+// the final byte is the last of those bytes. What is done with them is what
+// the interpreter does.
 #pragma once
 
-#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "stream/Interpreter.h"
 
 class SequenceMemo {
  public:
-  struct Entry {
+  // Two to a cache line: the effect's fields are held apart so that no
+  // padding comes between them.
+  struct alignas(32) Entry {
     uint64_t Key = 0;  // the sequence's bytes, "[" first; 0 for none
-    bool HasEffect = false;
-    uint8_t Final = 0;
-    SequenceEffect Effect;
+    uint32_t And = SequenceEffect::Keep, Or = 0;
     Parameters Params;
+    int8_t ColumnDelta = 0;
+    // The effect, for a final byte that has one (HasEffect); the parameters,
+    // for any other.
+    SequenceEffect Effect() const { return {And, Or, ColumnDelta}; }
   };
 
   // p: the byte after an ESC, in a block whose data ends at end. For a
@@ -34,7 +40,7 @@ class SequenceMemo {
         const int last = FinalAt(word);
         if (last != 0) {
           const uint64_t key = word & KeyMasks[last];
-          Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> 54];
+          Entry& e = entries_[(key * 0x9E3779B97F4A7C15u) >> (64 - IndexBits)];
           if (e.Key != key) Fill(e, key, p, last, brightBackgrounds);
           seen = &e;
           return p + last + 1;
@@ -74,9 +80,18 @@ class SequenceMemo {
   static void Fill(Entry& e, uint64_t key, const uint8_t* p, int last, bool brightBackgrounds) {
     e = Entry{};
     e.Key = key;
-    ReadShortParameters(p + 1, p + last + 1, e.Params, e.Final);
-    e.HasEffect = EffectOf(e.Final, e.Params, brightBackgrounds, e.Effect);
+    uint8_t final = 0;
+    ReadShortParameters(p + 1, p + last + 1, e.Params, final);
+    SequenceEffect effect;
+    EffectOf(final, e.Params, brightBackgrounds, effect);
+    e.And = effect.And;
+    e.Or = effect.Or;
+    e.ColumnDelta = effect.ColumnDelta;
   }
 
-  std::array<Entry, 1024> entries_{};
+  // Art that places the cursor anywhere meets some 2,000 short sequences;
+  // at a quarter full few of them share a slot.
+  static constexpr int IndexBits = 13;
+  static_assert(sizeof(Entry) == 32);
+  std::unique_ptr<Entry[]> entries_ = std::make_unique<Entry[]>(std::size_t(1) << IndexBits);
 };

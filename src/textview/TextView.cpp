@@ -100,6 +100,7 @@ void NewWindow() {
   V.Appended = 0;
   V.Ring = 0;
   V.Reached = 1;
+  V.SavedAt = 1;
   TextRow* row = V.Rows.WindowTop;
   for (int k = 1; k <= V.ScreenRows; ++k, row = row->Next) V.WindowRows[std::size_t(k % V.ScreenRows)] = row;
 }
@@ -156,9 +157,33 @@ void TextTarget::RowTo(int row) {
 }
 
 void TextTarget::RowToSaved() {
+  // The window's rows are all different: where the saved row is found, the
+  // walk would stop.
+  const int saved = V.SavedAt - V.Appended;
+  if (saved >= 1 && saved <= V.ScreenRows && WindowRow(saved) == Cursor.SavedRow) {
+    RowTo(saved);
+    return;
+  }
   int row = 1;
   while (row < V.ScreenRows && WindowRow(row) != Cursor.SavedRow) ++row;
   RowTo(row);
+}
+
+void TextTarget::RowSaved() { V.SavedAt = V.Appended + V.ScreenRow; }
+
+void TextTarget::RowsUp(int n) {
+  const int row = V.ScreenRow - n < 1 ? 1 : V.ScreenRow - n;
+  Cursor.CurrentRow = WindowRow(row);
+  V.ScreenRow = row;
+}
+
+// Each row passed is reached, the last one most of all.
+void TextTarget::RowsDown(int n) {
+  const int row = V.ScreenRow + n > V.ScreenRows ? V.ScreenRows : V.ScreenRow + n;
+  if (row == V.ScreenRow) return;
+  Cursor.CurrentRow = WindowRow(row);
+  V.ScreenRow = row;
+  Reach();
 }
 
 void TextTarget::ClearScreen() {

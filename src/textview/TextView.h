@@ -25,9 +25,10 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // the blank rows that fill the window nor the row a final line end opens.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 
-// Cells of (character, attribute) from column on in a row of 160 bytes.
+// Cells of (character, attribute) from column on in a row of 160 bytes;
+// characters[-behind, readable) may be read.
 inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, std::size_t count,
-                       std::size_t readable, uint8_t attribute) {
+                       std::size_t readable, std::size_t behind, uint8_t attribute) {
   uint8_t* cells = row + std::size_t(column - 1) * 2;
   if (count == 1) {
     cells[0] = characters[0];
@@ -35,8 +36,10 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
     return;
   }
 #if defined(__SSE2__)
-  // Sixteen cells are two stores; fewer are the same stores blended with the
-  // cells that are there, where the row has sixteen cells left.
+  // Sixteen cells are two stores: a longer run is steps of sixteen and its
+  // last sixteen cells, some of them written twice. Fewer are the same
+  // stores blended with the cells that are there, from the run's first cell
+  // where the row has sixteen cells left, else up to its last.
   const __m128i attributes = _mm_set1_epi8(char(attribute));
   const auto store16 = [&](__m128i chars, __m128i keepLow, __m128i keepHigh) {
     __m128i* out = reinterpret_cast<__m128i*>(cells);
@@ -45,12 +48,16 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
     _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keepLow, low), _mm_and_si128(keepLow, oldLow)));
     _mm_storeu_si128(out + 1, _mm_or_si128(_mm_andnot_si128(keepHigh, high), _mm_and_si128(keepHigh, oldHigh)));
   };
-  const __m128i none = _mm_setzero_si128();
-  while (count >= 16) {
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), none, none);
-    cells += 32, characters += 16, count -= 16, readable -= 16, column = uint8_t(column + 16);
+  if (count >= 16) {
+    const __m128i none = _mm_setzero_si128();
+    uint8_t* const first = cells;
+    const std::size_t last = count - 16;
+    for (std::size_t i = 0; i < last; i += 16, cells += 32)
+      store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i)), none, none);
+    cells = first + 2 * last;
+    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + last)), none, none);
+    return;
   }
-  if (count == 0) return;
   if (readable >= 16 && column <= LastColumn - 15) {
     const __m128i n = _mm_set1_epi16(short(count));
     const __m128i keepLow = _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
@@ -59,8 +66,17 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
             _mm_xor_si128(keepHigh, _mm_set1_epi8(-1)));
     return;
   }
+  if (behind >= 16 - count && column + count >= 17) {
+    const std::size_t before = 16 - count;
+    const __m128i n = _mm_set1_epi16(short(before));
+    cells -= 2 * before;
+    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters - before)),
+            _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)),
+            _mm_cmpgt_epi16(n, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)));
+    return;
+  }
 #else
-  (void)readable;
+  (void)readable, (void)behind;
 #endif
   for (std::size_t i = 0; i < count; ++i) {
     cells[2 * i] = characters[i];
@@ -78,12 +94,13 @@ class TextTarget final : public AnsiTarget {
     uint8_t* Row;     // column 1 of the current row
     uint8_t* Screen;  // column 1 of its screen row; null in the Reader model
     uint8_t Attribute;
-    void Put(uint8_t column, uint8_t character) const { PutRun(column, &character, 1, 1); }
+    void Put(uint8_t column, uint8_t character) const { PutRun(column, &character, 1, 1, 0); }
     // count cells from column on, 1 at least and never past column 80;
-    // characters[0, readable) may be read.
-    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t readable) const {
-      StoreCells(Row, column, characters, count, readable, Attribute);
-      if (Screen != nullptr) StoreCells(Screen, column, characters, count, readable, Attribute);
+    // characters[-behind, readable) may be read.
+    void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t readable,
+                std::size_t behind) const {
+      StoreCells(Row, column, characters, count, readable, behind, Attribute);
+      if (Screen != nullptr) StoreCells(Screen, column, characters, count, readable, behind, Attribute);
     }
   };
   inline CellWriter Cells();
@@ -98,6 +115,11 @@ class TextTarget final : public AnsiTarget {
   // current row is the saved row: the row looked up, not walked to.
   void RowTo(int row);
   void RowToSaved();
+  // Up or down n rows, stopping at the window's edge, as n RowUp or RowDown.
+  void RowsUp(int n);
+  void RowsDown(int n);
+  // "s" took the current row: its place is remembered for RowToSaved.
+  void RowSaved();
 };
 
 // The viewer's state for one call.
@@ -121,6 +143,10 @@ struct TextViewerRecord {
   // WindowRows[(Appended + k) % ScreenRows], and Ring is Appended % ScreenRows.
   std::array<TextRow*, 50> WindowRows{};
   int Ring = 0;
+  // Appended + ScreenRow of the row "s" saved last: it is on screen row
+  // SavedAt - Appended while it has not scrolled away. Only a hint, checked
+  // against Target.Cursor.SavedRow.
+  int SavedAt = 1;
 };
 
 extern TextViewerRecord TextViewer;

@@ -139,7 +139,19 @@ std::vector<Shape> Shapes() {
   std::string plain, colours, cut;
   for (int i = 0; i < 2000; ++i) plain += std::string(std::size_t(i % 97), char('A' + i % 26)) + "\r\n";
   for (int i = 0; i < 20000; ++i) colours += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + i % 7) + "m\xdb";
+  // Saves and restores with rows scrolling in between, some far enough to
+  // take the saved row away; moves up and down by counts that stop at the
+  // window's edges, 0 and none among them; the odd clear.
+  std::string moves;
+  for (int i = 0; i < 3000; ++i) {
+    moves += "\x1b[s" + std::string(std::size_t(i % 7), char('a' + i % 26)) + std::string(std::size_t(i % 61), '\n');
+    moves += "\x1b[uR\x1b[" + std::to_string(i % 70) + (i % 2 != 0 ? "A" : "B") + "M";
+    moves += "\x1b[" + std::to_string(1 + i % 55) + ";" + std::to_string(1 + i % 80) + "HP";
+    moves += i % 5 == 0 ? "\x1b[A\x1b[0B" : i % 5 == 1 ? "\x1b[B\x1b[0A" : "";
+    if (i % 97 == 0) moves += "\x1b[2J\x1b[u";
+  }
   shapes.push_back({"long plain lines", plain});
+  shapes.push_back({"saves, restores and row moves across scrolls", moves});
   shapes.push_back({"a colour before every cell", colours});
   shapes.push_back({"a sequence cut by the end", std::string(70, 'x') + "\x1b[1;3"});
   shapes.push_back({"a run cut by a 1Ah", std::string(70, 'x') + "\x1a" + std::string(30, 'y')});
