@@ -38,8 +38,9 @@ inline constexpr auto ByteKinds = [] {
 }();
 
 // A byte the dispatch simply shows and that ends nothing: every byte but
-// ESC, BS, LF, CR and 26.
-constexpr bool IsPlain(uint8_t b) { return ByteKinds[b] == ByteKind::Shown; }
+// ESC, BS, LF, CR and 26. Above ESC it is known from the byte itself,
+// without waiting for the table's load.
+constexpr bool IsPlain(uint8_t b) { return b > ControlBytes::Esc || ByteKinds[b] == ByteKind::Shown; }
 
 class ByteSource {
  public:
