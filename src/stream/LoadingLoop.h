@@ -201,8 +201,9 @@ template <class Target>
 // The loop itself runs the passes of art, while the flag says no key can be
 // waiting and no Esc has come: runs, remembered sequences, CR, LF and BS.
 // Any other pass (a key, the stop, a 26, a sequence the memo does not hold,
-// a private mode, an ESC at a block's end) is LoadingPass's, so that the
-// position, the end and the block's start stay in registers here.
+// a private mode, an ESC at a block's end, any run of a writer that may
+// bring a key) is LoadingPass's, so that the position, the end and the
+// block's start stay in registers here.
 template <class Target>
 void RunLoadingLoop(Target& target, StreamReader& reader) {
   if (reader.Bps != 0 && reader.Model != ModelReader) {
@@ -242,37 +243,21 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   while (p != end) {
     const uint8_t b = *p;
     if (pc::KeyboardQuiet && !stopRequested) [[likely]] {
-      if (IsPlain(b)) {
-        const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
-        const Writer cells = target.Cells();
-        uint8_t column = cursor.Column;
-        if constexpr (Writer::KeyboardUntouched) {
+      // A writer that may bring a key tests for one at every cell: LoadingPass.
+      if constexpr (Writer::KeyboardUntouched) {
+        if (IsPlain(b)) {
+          const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
+          const Writer cells = target.Cells();
+          uint8_t column = cursor.Column;
           // A single cell between two sequences is the commonest run of all.
           const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
           cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - buffer));
           column = uint8_t(column + count);
           take(p + count);
-        } else {
-          const uint8_t* const limit = std::size_t(end - p) > room ? p + room : end;
-          const uint8_t* q = p;
-          for (;;) {
-            const uint8_t c = *q++;
-            bool stop = false;
-            if (KeyWaiting()) [[unlikely]] {
-              cursor.Column = column;
-              ReadKeyDuringLoading(reader);
-              stop = stopRequested = reader.StopRequested;
-            }
-            cells.Put(column, c);
-            ++column;
-            // After Esc the pass ends as any other; the next one stops.
-            if (q == limit || !IsPlain(*q) || stop) break;
-          }
-          take(q);
+          cursor.Column = column;
+          if (column == LastColumn + 1) lineEnd();
+          continue;
         }
-        cursor.Column = column;
-        if (column == LastColumn + 1) lineEnd();
-        continue;
       }
       if (b == Esc) {
         if (p + 1 != end) [[likely]] {

@@ -79,7 +79,8 @@ TEST(WindowModule, AWindowRunLoadsTheModule) {
   int status = -1;
   for (int i = 0; i < 2000; ++i) {
     maps = MapsOf(pid);
-    if (Maps(maps, "kestrel-window.so") || ::waitpid(pid, &status, WNOHANG) == pid) break;
+    // The module is mapped before the libraries it needs: wait for both.
+    if ((Maps(maps, "kestrel-window.so") && Maps(maps, "libSDL2")) || ::waitpid(pid, &status, WNOHANG) == pid) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(Maps(maps, "kestrel-window.so"));
