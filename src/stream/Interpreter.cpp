@@ -156,6 +156,8 @@ uint8_t ReadParameters(ByteSource& source, Parameters& params) {
 bool EffectOf(uint8_t final, const Parameters& params, bool brightBackgrounds, SequenceEffect& effect) {
   const uint16_t p1 = params.Value[0];
   effect = {};
+  // The loop acts on remembered sequences by that table: it is the one list.
+  if (!HasEffect(final)) return false;
   switch (final) {
     case 'm':
       if (params.Count == 0) {

@@ -177,13 +177,10 @@ void TextTarget::RowsUp(int n) {
   V.ScreenRow = row;
 }
 
-// Each row passed is reached, the last one most of all.
+// Each row passed is reached, the last one most of all: RowTo reaches it.
 void TextTarget::RowsDown(int n) {
   const int row = V.ScreenRow + n > V.ScreenRows ? V.ScreenRows : V.ScreenRow + n;
-  if (row == V.ScreenRow) return;
-  Cursor.CurrentRow = WindowRow(row);
-  V.ScreenRow = row;
-  Reach();
+  if (row != V.ScreenRow) RowTo(row);
 }
 
 void TextTarget::ClearScreen() {
