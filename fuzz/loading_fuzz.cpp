@@ -3,7 +3,8 @@
 // cells only in columns 1-80, the cursor inside the window, no byte handed
 // out past the file, and a loop that ends; and that the loop's fast roads
 // (runs taken whole, remembered sequences, the text viewer's cell stores)
-// give the cells and cursor of the interpreter taken one byte at a time.
+// give the cells, cursor and reached row of the interpreter taken one byte
+// at a time.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -91,10 +92,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // The text viewer's own cells, with the text rules.
   if (!target.GraphicsRules && !target.BrightBackgrounds) {
     VideoSegment = ColourTextSegment;
-    LoadTextPicture("F.ANS", target.WindowRows == 25 ? 8 : 9);
+    const int reached = LoadTextPicture("F.ANS", target.WindowRows == 25 ? 8 : 9);
+    if (std::size_t(reached) != reference.Reached) Fail("the text viewer reached another row than the interpreter");
+    const CursorState& cursor = TextViewer.Target.Cursor;
+    const CursorState& b = reference.Cursor;
+    if (cursor.Column != b.Column || cursor.Foreground != b.Foreground || cursor.Background != b.Background ||
+        cursor.Blink != b.Blink || cursor.SavedColumn != b.SavedColumn)
+      Fail("the text viewer's cursor differs from the interpreter's");
     std::size_t r = 0;
     for (const TextRow* row = TextViewer.Rows.Head; row != nullptr; row = row->Next, ++r) {
       if (r >= reference.Rows.size()) Fail("the text viewer has more rows than the interpreter");
+      // The rows are in step with the reference's: the cursor's rows must be too.
+      if ((row == cursor.CurrentRow) != (r == reference.Current))
+        Fail("the text viewer's current row differs from the interpreter's");
+      if ((row == cursor.SavedRow) != (&reference.Rows[r] == b.SavedRow))
+        Fail("the text viewer's saved row differs from the interpreter's");
       for (std::size_t c = 0; c < 80; ++c) {
         const testing_support::GridCell& cell = reference.Rows[r].Cells[c];
         const uint8_t attribute = uint8_t(cell.Foreground + 16 * cell.Background + (cell.Blink ? 128 : 0));

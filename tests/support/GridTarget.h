@@ -41,6 +41,9 @@ class GridTarget : public AnsiTarget {
   std::deque<GridRow> Rows;  // every row of the picture; the window is at the end
   std::size_t WindowTop = 0;
   std::size_t Current = 0;  // index of CurrentRow in Rows
+  // The furthest row from the first, 1 up, that a cell was written to or a
+  // move down came to since the last clear: the text viewer's Reached.
+  std::size_t Reached = 1;
 
   int PutCells = 0, NewLines = 0, Clears = 0;
   std::string Fault;  // the first broken rule, empty when none
@@ -54,6 +57,7 @@ class GridTarget : public AnsiTarget {
       return;
     }
     Rows[Current].Cells[column - 1] = {character, Cursor.Foreground, Cursor.Background, Cursor.Blink};
+    Reach();
     if (OnPutCell) OnPutCell(column, character);
   }
   bool RowUp() override {
@@ -66,6 +70,7 @@ class GridTarget : public AnsiTarget {
     Check();
     if (Current == WindowBottom()) return false;
     MoveTo(Current + 1);
+    Reach();
     return true;
   }
   void RowToTop() override {
@@ -82,6 +87,7 @@ class GridTarget : public AnsiTarget {
     Rows.clear();
     MakeRows();
     WindowTop = 0;
+    Reached = 1;
     MoveTo(0);
   }
   void NewLine() override {
@@ -123,6 +129,9 @@ class GridTarget : public AnsiTarget {
 
  private:
   void MakeRows() { Rows.resize(std::size_t(WindowRows)); }
+  void Reach() {
+    if (Current + 1 > Reached) Reached = Current + 1;
+  }
   void MoveTo(std::size_t index) {
     Current = index;
     Cursor.CurrentRow = &Rows[index];

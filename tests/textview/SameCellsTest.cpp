@@ -26,7 +26,17 @@ using testing_support::GridTarget;
 struct Cells {
   std::vector<std::vector<uint8_t>> Rows;  // 160 bytes each, from the head of the list
   std::vector<uint8_t> Screen;             // the window's rows as text memory shows them
+  // Where loading left the cursor: rows counted from the head of the list.
+  CursorState Cursor;
+  std::size_t CurrentRow = 0, SavedRow = 0;
+  int Reached = 0;
 };
+
+std::size_t IndexOf(const ListRow* wanted) {
+  std::size_t i = 0;
+  for (const TextRow* row = TextViewer.Rows.Head; row != nullptr && row != wanted; row = row->Next) ++i;
+  return i;
+}
 
 uint8_t Model = ModelReader;
 uint8_t ModeIndex = 8;
@@ -37,6 +47,10 @@ Cells RowsOfTheViewer() {
   Cells c;
   for (const TextRow* row = TextViewer.Rows.Head; row != nullptr; row = row->Next)
     c.Rows.emplace_back(row->Cells.begin(), row->Cells.end());
+  c.Cursor = TextViewer.Target.Cursor;
+  c.CurrentRow = IndexOf(c.Cursor.CurrentRow);
+  c.SavedRow = IndexOf(c.Cursor.SavedRow);
+  c.Reached = TextViewer.Reached;
   return c;
 }
 
@@ -96,6 +110,16 @@ void ExpectSameCells(const std::string& name) {
       }
     }
   }
+  const CursorState& a = Viewer.Cursor;
+  const CursorState& b = g.Cursor;
+  EXPECT_EQ(std::size_t(Viewer.Reached), g.Reached);
+  EXPECT_EQ(Viewer.CurrentRow, g.Current);
+  ASSERT_LT(Viewer.SavedRow, g.Rows.size());
+  EXPECT_EQ(&g.Rows[Viewer.SavedRow], b.SavedRow);
+  EXPECT_EQ(a.Column, b.Column);
+  EXPECT_EQ(a.SavedColumn, b.SavedColumn);
+  EXPECT_EQ(int(a.Foreground + 16 * a.Background), int(b.Foreground + 16 * b.Background));
+  EXPECT_EQ(a.Blink, b.Blink);
   if (Model != ModelViewer) return;
   const int screenRows = int(Viewer.Screen.size() / 160);
   for (int k = 0; k < screenRows; ++k) {
@@ -153,6 +177,8 @@ std::vector<Shape> Shapes() {
   shapes.push_back({"long plain lines", plain});
   shapes.push_back({"saves, restores and row moves across scrolls", moves});
   shapes.push_back({"a colour before every cell", colours});
+  // The furthest row reached is the last move's, with nothing written there.
+  shapes.push_back({"moves down at the end", "ab\x1b[s\r\n\r\nc\x1b[u\x1b[5B\x1b[3A\x1b[7B\x1b[1;44m"});
   shapes.push_back({"a sequence cut by the end", std::string(70, 'x') + "\x1b[1;3"});
   shapes.push_back({"a run cut by a 1Ah", std::string(70, 'x') + "\x1a" + std::string(30, 'y')});
   shapes.push_back({"an ESC as the last byte", std::string(100, 'x') + "\x1b"});
