@@ -46,6 +46,12 @@ void Fail(const std::string& what) {
   std::abort();
 }
 
+// The cursor state but its rows, which each target holds in its own way.
+bool SameColumnsAndColours(const CursorState& a, const CursorState& b) {
+  return a.Column == b.Column && a.SavedColumn == b.SavedColumn && a.Foreground == b.Foreground &&
+         a.Background == b.Background && a.Blink == b.Blink;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -82,11 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (reference.Rows.size() != target.Rows.size()) Fail("rows differ from the interpreter's");
     for (std::size_t r = 0; r < reference.Rows.size(); ++r)
       if (reference.Rows[r].Cells != target.Rows[r].Cells) Fail("cells differ from the interpreter's");
-    const CursorState& a = target.Cursor;
-    const CursorState& b = reference.Cursor;
-    if (a.Column != b.Column || a.Foreground != b.Foreground || a.Background != b.Background || a.Blink != b.Blink ||
-        target.Current != reference.Current || target.SavedScreenRow() != reference.SavedScreenRow() ||
-        a.SavedColumn != b.SavedColumn)
+    if (!SameColumnsAndColours(target.Cursor, reference.Cursor) || target.Current != reference.Current ||
+        target.SavedScreenRow() != reference.SavedScreenRow())
       Fail("cursor differs from the interpreter's");
   }
   // The text viewer's own cells, with the text rules.
@@ -96,9 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (std::size_t(reached) != reference.Reached) Fail("the text viewer reached another row than the interpreter");
     const CursorState& cursor = TextViewer.Target.Cursor;
     const CursorState& b = reference.Cursor;
-    if (cursor.Column != b.Column || cursor.Foreground != b.Foreground || cursor.Background != b.Background ||
-        cursor.Blink != b.Blink || cursor.SavedColumn != b.SavedColumn)
-      Fail("the text viewer's cursor differs from the interpreter's");
+    if (!SameColumnsAndColours(cursor, b)) Fail("the text viewer's cursor differs from the interpreter's");
     std::size_t r = 0;
     for (const TextRow* row = TextViewer.Rows.Head; row != nullptr; row = row->Next, ++r) {
       if (r >= reference.Rows.size()) Fail("the text viewer has more rows than the interpreter");

@@ -202,13 +202,11 @@ TEST_F(Run, FreeingAPoolGivesBackEveryRow) {
 namespace turns {
 
 constexpr std::size_t Budget = 3000 * sizeof(Row176) + 5000;
-std::vector<std::pair<Row176*, uint8_t>> rows;
-int taken = 0;
+std::vector<std::pair<Row176*, uint8_t>> rows;  // every row taken, with its mark
 
 void Take(HeapPool& pool, int count, uint8_t mark) {
   for (int i = 0; i < count; ++i) {
     Row176* row = PoolNew<Row176>(pool);
-    ++taken;
     EXPECT_EQ(row->Next, nullptr);
     EXPECT_EQ(row->Cells[0], 0);
     std::memset(row->Cells, mark, sizeof row->Cells);
@@ -247,9 +245,8 @@ TEST_F(Run, PoolsTakenInTurnsWithBlocksBetweenKeepEveryRowAndEveryByteCharged) {
   // still exact to the row.
   pc::Machine m(Config(turns::Budget));
   turns::rows.clear();
-  turns::taken = 0;
   EXPECT_EQ(m.Run(turns::Program), 203);
-  EXPECT_EQ(turns::taken, 1900 + 2300);
+  EXPECT_EQ(turns::rows.size(), 1900u + 2300u);
   EXPECT_EQ(m.HeapUsed(), turns::Budget);
 }
 
