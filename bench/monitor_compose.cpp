@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
-#include "host/Monitor.h"
-#include "platform/RomFonts.h"
+#include "host/monitor/Monitor.h"
+#include "platform/vga/RomFonts.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <string>
 
 #include "host/FrontEnds.h"
-#include "monitor/VirtualDisplay.h"
+#include "support/VirtualDisplay.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Palette.h"

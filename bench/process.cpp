@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "ArtCorpus.h"
-#include "monitor/VirtualDisplay.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ using bench_corpus::Shape;
 }  // namespace
 
 #include "KestrelBinary.h"
-#include "terminal/PtyRun.h"
+#include "support/PtyRun.h"
 
 namespace {
 

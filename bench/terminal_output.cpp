@@ -17,7 +17,7 @@
 #include <string>
 
 #include "KestrelBinary.h"
-#include "terminal/PtyRun.h"
+#include "support/PtyRun.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <fstream>
 #include <string>
 
-#include "host/Monitor.h"
-#include "host/TerminalEncoder.h"
-#include "host/TerminalScreen.h"
+#include "host/monitor/Monitor.h"
+#include "host/terminal/TerminalEncoder.h"
+#include "host/terminal/TerminalScreen.h"
 
 #include "KestrelBinary.h"
-#include "terminal/PtyRun.h"
-#include "terminal/ScreenModel.h"
+#include "support/PtyRun.h"
+#include "host/terminal/ScreenModel.h"
 
 namespace {
 

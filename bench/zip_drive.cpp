@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "ArtCorpus.h"
-#include "platform/DosDevice.h"
+#include "platform/dos/DosDevice.h"
 
 namespace {
 

@@ -17,14 +17,14 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/DosDevice.h"
+#include "platform/dos/DosDevice.h"
 #include "support/TempDir.h"
 
 // The DOS layer is compiled into this target so that libFuzzer's coverage
 // sees it; the platform library's copies are then never linked in.
-#include "platform/DosDevice.cpp"
-#include "platform/DosFiles.cpp"
-#include "platform/DosNames.cpp"
+#include "platform/dos/DosDevice.cpp"
+#include "platform/dos/DosFiles.cpp"
+#include "platform/dos/DosNames.cpp"
 
 namespace {
 

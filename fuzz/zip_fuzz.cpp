@@ -14,8 +14,8 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/DosDevice.h"
-#include "platform/DosNames.h"
+#include "platform/dos/DosDevice.h"
+#include "platform/dos/DosNames.h"
 #include "support/TempDir.h"
 
 namespace {

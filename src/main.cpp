@@ -15,17 +15,17 @@
 #include <system_error>
 #include <vector>
 
-#include "host/Capture.h"
+#include "host/monitor/Capture.h"
 #include "host/Escape.h"
 #include "host/FrontEnds.h"
-#include "host/KeyScript.h"
-#include "host/Monitor.h"
-#include "host/ScriptedFrontEnd.h"
+#include "host/script/KeyScript.h"
+#include "host/monitor/Monitor.h"
+#include "host/script/ScriptedFrontEnd.h"
 #include "launcher/FileStart.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
 #include "platform/Machine.h"
-#include "platform/RomFonts.h"
+#include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
 
 namespace {

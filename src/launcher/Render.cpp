@@ -8,9 +8,9 @@
 #include <system_error>
 #include <vector>
 
-#include "host/Capture.h"
-#include "host/Monitor.h"
-#include "host/PngStream.h"
+#include "host/monitor/Capture.h"
+#include "host/monitor/Monitor.h"
+#include "host/monitor/PngStream.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"

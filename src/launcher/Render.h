@@ -6,7 +6,7 @@
 #include <string>
 
 #include "launcher/Places.h"
-#include "platform/RomFonts.h"
+#include "platform/vga/RomFonts.h"
 
 namespace launcher {
 

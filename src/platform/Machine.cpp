@@ -9,7 +9,7 @@
 
 #include "platform/MachineImpl.h"
 #include "platform/Platform.h"
-#include "platform/VideoBios.h"
+#include "platform/vga/VideoBios.h"
 
 namespace pc {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/Display.h"
-#include "platform/RomFonts.h"
+#include "platform/vga/RomFonts.h"
 
 namespace pc {
 
@@ -76,7 +76,7 @@ class Probe {
 };
 
 // A front end shows frames and feeds the keyboard. A key script is one too
-// (host/ScriptedFrontEnd.h), around the front end that shows the frames.
+// (host/script/ScriptedFrontEnd.h), around the front end that shows the frames.
 class FrontEnd {
  public:
   virtual ~FrontEnd() = default;

@@ -1,6 +1,6 @@
 // Inside the Machine: every device, and the glue that Idle and the platform
 // services run on: the motherboard. Key scripts, captures and time limits
-// belong to a front end (host/ScriptedFrontEnd.h). Device owners (DOS)
+// belong to a front end (host/script/ScriptedFrontEnd.h). Device owners (DOS)
 // reach their part through Machine::Current().Internals().
 #pragma once
 
@@ -11,13 +11,13 @@
 
 #include "platform/BiosData.h"
 #include "platform/Clock.h"
-#include "platform/DosDevice.h"
+#include "platform/dos/DosDevice.h"
 #include "platform/Heap.h"
 #include "platform/Interrupts.h"
 #include "platform/Keyboard.h"
 #include "platform/Machine.h"
 #include "platform/Timer.h"
-#include "platform/VgaAdapter.h"
+#include "platform/vga/VgaAdapter.h"
 
 namespace pc {
 

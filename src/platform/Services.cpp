@@ -4,7 +4,7 @@
 
 #include "platform/MachineImpl.h"
 #include "platform/Platform.h"
-#include "platform/VideoBios.h"
+#include "platform/vga/VideoBios.h"
 
 namespace {
 

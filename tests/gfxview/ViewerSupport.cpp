@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "cells/CellRenderer.h"
-#include "host/Monitor.h"
+#include "host/monitor/Monitor.h"
 #include "platform/Platform.h"
 #include "screen/Palette.h"
 #include "screen/Settings.h"

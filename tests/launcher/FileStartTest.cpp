@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Capture.h"
+#include "host/monitor/Capture.h"
 #include "launcher/FileStart.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"

@@ -20,8 +20,8 @@
 #include "support/PngRead.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
-#include "terminal/PtyRun.h"
-#include "terminal/ScreenModel.h"
+#include "support/PtyRun.h"
+#include "host/terminal/ScreenModel.h"
 
 namespace {
 

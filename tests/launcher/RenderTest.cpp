@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/Monitor.h"
+#include "host/monitor/Monitor.h"
 #include "launcher/Render.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"

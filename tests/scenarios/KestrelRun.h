@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/Capture.h"
-#include "host/Monitor.h"
+#include "host/monitor/Capture.h"
+#include "host/monitor/Monitor.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/MainScreen.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <utility>
 
-#include "host/Capture.h"
-#include "host/Monitor.h"
-#include "host/ScriptedFrontEnd.h"
+#include "host/monitor/Capture.h"
+#include "host/monitor/Monitor.h"
+#include "host/script/ScriptedFrontEnd.h"
 #include "platform/Machine.h"
 
 namespace testing_support {

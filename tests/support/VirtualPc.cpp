@@ -1,7 +1,7 @@
 #include "support/VirtualPc.h"
 
-#include "host/Capture.h"
-#include "host/Monitor.h"
+#include "host/monitor/Capture.h"
+#include "host/monitor/Monitor.h"
 #include "platform/Platform.h"
 
 namespace testing_support {

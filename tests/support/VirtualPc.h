@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/ScriptedFrontEnd.h"
+#include "host/script/ScriptedFrontEnd.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "support/ScriptedMachine.h"

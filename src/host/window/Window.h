@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "host/Monitor.h"
+#include "host/monitor/Monitor.h"
 #include "platform/Machine.h"
 
 struct SDL_Window;

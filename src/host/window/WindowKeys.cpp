@@ -2,7 +2,7 @@
 // them in its buffer, scan codes by key position as on a PC keyboard.
 #include <array>
 
-#include "host/Cp437.h"
+#include "host/terminal/Cp437.h"
 #include "host/window/Window.h"
 
 namespace pc::window {

@@ -1,0 +1,197 @@
+// 8.3 names: which host names DOS can show as they are, the aliases of the
+// rest, and mask matching on the blank-padded 8+3 form DOS compares.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/dos/DosDevice.h"
+#include "platform/dos/DosNames.h"
+
+namespace pc {
+
+bool IsDosNameChar(char c) {
+  if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return c != '\0' && std::strchr("!#$%&'()-@^_`{}~", c) != nullptr;
+}
+
+bool ToFcb(std::string_view name, bool wildcards, Fcb& fcb) {
+  fcb.fill(' ');
+  if (name == "." || name == "..") {
+    std::copy(name.begin(), name.end(), fcb.begin());
+    return true;
+  }
+  const std::size_t dot = name.find('.');
+  std::string_view fields[2] = {name.substr(0, dot),
+                                dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1)};
+  const std::size_t widths[2] = {8, 3};
+  std::size_t start = 0;
+  for (int f = 0; f < 2; ++f) {
+    std::string_view field = fields[f];
+    // The fields are blank-padded, so trailing blanks change nothing.
+    while (!field.empty() && field.back() == ' ') field.remove_suffix(1);
+    std::size_t n = 0;
+    for (char c : field) {
+      if (wildcards && c == '*') {
+        // A star fills the field; whatever follows it in the field is ignored.
+        for (; n < widths[f]; ++n) fcb[start + n] = '?';
+        break;
+      }
+      if (n == widths[f]) {
+        if (!wildcards) return false;
+        break;  // a mask's over-long field is cut, as DOS does
+      }
+      const char u = DosUpper(c);
+      if (!(IsDosNameChar(u) || (wildcards && u == '?'))) return false;
+      fcb[start + n++] = u;
+    }
+    if (f == 0 && n == 0 && !wildcards) return false;
+    start += widths[f];
+  }
+  return true;
+}
+
+std::string FromFcb(const Fcb& fcb) {
+  std::string base(fcb.begin(), fcb.begin() + 8), ext(fcb.begin() + 8, fcb.end());
+  while (!base.empty() && base.back() == ' ') base.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? base : base + "." + ext;
+}
+
+std::string NormalDosName(std::string_view name) {
+  Fcb fcb;
+  if (name == "." || name == ".." || !ToFcb(name, false, fcb)) return {};
+  return FromFcb(fcb);
+}
+
+std::string PlainDosName(std::string_view host) {
+  if (host.empty() || host.front() == '.' || host.back() == '.') return {};
+  if (std::count(host.begin(), host.end(), '.') > 1) return {};
+  const std::size_t dot = host.find('.');
+  const std::size_t base = std::min(dot, host.size());
+  if (base > 8 || (dot != std::string_view::npos && host.size() - dot - 1 > 3)) return {};
+  std::string dos;
+  for (char c : host) {
+    const char u = DosUpper(c);
+    if (u != '.' && !IsDosNameChar(u)) return {};
+    dos += u;
+  }
+  return dos;
+}
+
+namespace {
+
+// The letters of an alias: upper case, blanks and dots dropped, anything DOS
+// cannot show as "_" (one for each UTF-8 character, not for each byte).
+std::string AliasLetters(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    if (c == ' ' || c == '.' || (b >= 0x80 && b < 0xC0)) continue;
+    const char u = DosUpper(c);
+    out += IsDosNameChar(u) ? u : '_';
+  }
+  return out;
+}
+
+constexpr unsigned MaxAliasNumber = 999999;
+
+}  // namespace
+
+void AliasTable::Give(const std::string& host, std::string dos) {
+  const auto [it, inserted] = dosOf_.emplace(host, std::move(dos));
+  if (inserted) hostOf_.emplace(it->second, &it->first);
+}
+
+const std::string* AliasTable::DosOf(const std::string& host) const {
+  const auto it = dosOf_.find(host);
+  return it == dosOf_.end() ? nullptr : &it->second;
+}
+
+const std::string* AliasTable::HostOf(const std::string& dos) const {
+  const auto it = hostOf_.find(dos);
+  return it == hostOf_.end() ? nullptr : it->second;
+}
+
+void AliasTable::Name(const std::vector<std::string>& hostNames) {
+  std::vector<const std::string*> fresh;
+  for (const std::string& host : hostNames) {
+    if (dosOf_.find(host) == dosOf_.end()) fresh.push_back(&host);
+  }
+  if (fresh.empty()) return;
+  // Numbering in host-name order keeps aliases independent of readdir order.
+  std::sort(fresh.begin(), fresh.end(), [](const std::string* a, const std::string* b) { return *a < *b; });
+  fresh.erase(std::unique(fresh.begin(), fresh.end(), [](const std::string* a, const std::string* b) { return *a == *b; }),
+              fresh.end());
+
+  // Real names first, so that no alias takes a name a file really has. Of
+  // names equal once upper-cased the first in byte order (the upper-case one,
+  // when there is one) keeps it.
+  std::vector<const std::string*> aliased;
+  for (const std::string* host : fresh) {
+    std::string plain = PlainDosName(*host);
+    if (!plain.empty() && hostOf_.find(plain) == hostOf_.end()) {
+      Give(*host, std::move(plain));
+    } else {
+      aliased.push_back(host);
+    }
+  }
+  for (const std::string* host : aliased) {
+    std::string_view name = *host;
+    while (!name.empty() && name.front() == '.') name.remove_prefix(1);
+    const std::size_t dot = name.rfind('.');
+    std::string base = AliasLetters(name.substr(0, dot));
+    std::string ext = dot == std::string_view::npos ? std::string() : AliasLetters(name.substr(dot + 1));
+    if (base.empty()) base.assign(1, '_');
+    base.resize(std::min<std::size_t>(base.size(), 8));
+    ext.resize(std::min<std::size_t>(ext.size(), 3));
+    // Numbers below this one are all taken, and stay taken.
+    std::string basis = base;
+    basis.append(1, '.').append(ext);
+    unsigned& n = nextNumber_[basis];
+    if (n == 0) n = 1;
+    for (; n <= MaxAliasNumber; ++n) {
+      const std::string number = std::to_string(n);
+      std::string alias = base.substr(0, 8 - 1 - number.size());
+      alias.append(1, '~').append(number);
+      if (!ext.empty()) alias.append(1, '.').append(ext);
+      if (hostOf_.find(alias) == hostOf_.end()) {
+        Give(*host, std::move(alias));
+        break;
+      }
+    }
+    // Past a million clashes the name stays without one and is not shown.
+  }
+}
+
+const std::string* AliasTable::Claim(const std::string& dos, const std::vector<const std::string*>& holders) {
+  if (const std::string* host = HostOf(dos)) return host;
+  const std::string* first = nullptr;
+  for (const std::string* holder : holders) {
+    if (dosOf_.find(*holder) == dosOf_.end() && (first == nullptr || *holder < *first)) first = holder;
+  }
+  if (first == nullptr) return nullptr;
+  Give(*first, dos);
+  return HostOf(dos);
+}
+
+std::vector<std::string> DosNamesOf(const std::vector<std::string>& hostNames) {
+  AliasTable table;
+  table.Name(hostNames);
+  std::vector<std::string> dos;
+  dos.reserve(hostNames.size());
+  for (const std::string& host : hostNames) {
+    const std::string* name = table.DosOf(host);
+    dos.push_back(name ? *name : std::string());
+  }
+  return dos;
+}
+
+bool DosMaskMatches(std::string_view mask, std::string_view dosName) {
+  Fcb m, n;
+  if (!ToFcb(mask, true, m) || !ToFcb(dosName, false, n)) return false;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (m[i] != '?' && m[i] != n[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace pc

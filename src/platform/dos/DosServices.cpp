@@ -1,0 +1,81 @@
+// The DOS services of platform/Platform.h on the running machine's DOS
+// device. A file service that fails ends the program with the DOS error
+// code as a run-time error, as the DOS run time does.
+#include <string>
+
+#include "platform/dos/DosDevice.h"
+#include "platform/MachineImpl.h"
+#include "platform/Platform.h"
+
+namespace {
+
+pc::DosDevice& Dos() { return pc::Machine::Current().Internals().Dos; }
+
+[[noreturn]] void Fail(uint8_t code, const std::string& service, const std::string& file) {
+  const std::string& reason = Dos().FailureReason();
+  RunTimeError(code, service + " " + file + ": " + pc::DosErrorText(code) + (reason.empty() ? "" : " (" + reason + ")"));
+}
+
+void Check(uint8_t code, const char* service, FileHandle file) {
+  if (code != DosOk) Fail(code, service, Dos().NameOf(file));
+}
+
+}  // namespace
+
+uint8_t DosGetCurrentDirectory(uint8_t drive, std::string& path) { return Dos().GetCurrentDirectory(drive, path); }
+
+uint8_t DosChangeDirectory(std::string_view path) { return Dos().ChangeDirectory(path); }
+
+uint8_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) {
+  return Dos().FindFirst(mask, attributes, rec);
+}
+
+uint8_t DosFindNext(SearchRec& rec) { return Dos().FindNext(rec); }
+
+std::string DosGetEnv(std::string_view name) { return Dos().GetEnv(name); }
+
+std::string DosFileSearch(std::string_view name, std::string_view directories) {
+  return Dos().FileSearch(name, directories);
+}
+
+FileHandle DosOpenText(std::string_view name) {
+  FileHandle file = 0;
+  if (const uint8_t code = Dos().OpenText(name, file)) Fail(code, "open text file", Dos().Describe(name));
+  return file;
+}
+
+bool DosTextEof(FileHandle file) {
+  bool eof = true;
+  Check(Dos().TextEof(file, eof), "end-of-file test on", file);
+  return eof;
+}
+
+std::string DosTextRead(FileHandle file, std::size_t max) {
+  std::string text;
+  Check(Dos().TextRead(file, max, text), "read text from", file);
+  return text;
+}
+
+void DosTextSkipLine(FileHandle file) { Check(Dos().TextSkipLine(file), "read line end from", file); }
+
+FileHandle DosOpenFile(std::string_view name) {
+  FileHandle file = 0;
+  if (const uint8_t code = Dos().OpenFile(name, file)) Fail(code, "open file", Dos().Describe(name));
+  return file;
+}
+
+uint32_t DosFileSize(FileHandle file) {
+  uint32_t size = 0;
+  Check(Dos().FileSize(file, size), "file size of", file);
+  return size;
+}
+
+void DosBlockRead(FileHandle file, void* buffer, uint16_t count) {
+  Check(Dos().BlockRead(file, buffer, count), ("block read of " + std::to_string(count) + " bytes from").c_str(),
+        file);
+}
+
+void DosClose(FileHandle file) {
+  const std::string name = Dos().NameOf(file);
+  if (const uint8_t code = Dos().Close(file)) Fail(code, "close", name);
+}

@@ -1,0 +1,194 @@
+#include "platform/vga/VgaAdapter.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace pc {
+
+void VgaAdapter::WritePort(uint16_t port, uint8_t value) {
+  switch (port) {
+    case AttributeIndexData: attr.Write(value); break;
+    case MiscOutputWrite: misc_ = value; break;
+    case SequencerIndex: seq.WriteIndex(value); break;
+    case SequencerData: seq.WriteData(value); break;
+    case DacPixelMask: dac.SetPixelMask(value); break;
+    case DacReadIndex: dac.WriteReadIndex(value); break;
+    case DacWriteIndex: dac.WriteWriteIndex(value); break;
+    case DacData: dac.WriteData(value); break;
+    case GraphicsIndex: gc.WriteIndex(value); break;
+    case GraphicsData: gc.WriteData(value); break;
+    // The CRTC answers at both the colour and the mono addresses, so that a
+    // program never loses the retrace flag to the I/O address select bit.
+    case CrtcIndex:
+    case MonoCrtcIndex: crtc.WriteIndex(value); break;
+    case CrtcData:
+    case MonoCrtcData: crtc.WriteData(value); break;
+    case InputStatus1:
+    case MonoInputStatus1: featureControl_ = value; break;
+    default: break;
+  }
+}
+
+uint8_t VgaAdapter::ReadPort(uint16_t port, int64_t now) {
+  switch (port) {
+    case AttributeIndexData: return attr.ReadIndex();
+    case AttributeRead: return attr.ReadData();
+    case MiscOutputWrite: return 0x10;  // input status 0: switch sense
+    case SequencerIndex: return seq.ReadIndex();
+    case SequencerData: return seq.ReadData();
+    case DacPixelMask: return dac.PixelMask();
+    case DacReadIndex: return dac.State();
+    case DacWriteIndex: return dac.ReadWriteIndex();
+    case DacData: return dac.ReadData();
+    case FeatureControlRead: return featureControl_;
+    case MiscOutputRead: return misc_;
+    case GraphicsIndex: return gc.ReadIndex();
+    case GraphicsData: return gc.ReadData();
+    case CrtcIndex:
+    case MonoCrtcIndex: return crtc.ReadIndex();
+    case CrtcData:
+    case MonoCrtcData: return crtc.ReadData();
+    case InputStatus1:
+    case MonoInputStatus1: {
+      // Reading input status 1 puts the attribute flip-flop in the index state.
+      attr.ResetFlipFlop();
+      // Bit 3 vertical retrace; bit 0 display disabled, here during the
+      // vertical retrace only (the horizontal blanking is not modelled).
+      return InVerticalRetrace(now) ? 0x09 : 0x00;
+    }
+    default: return 0xFF;
+  }
+}
+
+void VgaAdapter::ResetFrameClock(int64_t now) {
+  frames_ = 0;
+  retraceStart_ = retraceEnd_ = -1;
+  const FrameTiming t = Timing();
+  // The picture starts at line 0: the first retrace comes at its start line.
+  const int startLine = std::min(crtc.VerticalRetraceStartLine(), t.LinesPerFrame - 1);
+  nextRetrace_ = now + std::max<int64_t>(1, int64_t(startLine * t.LineNs));
+  latchedStart_ = crtc.StartAddress();
+}
+
+int64_t VgaAdapter::NextEvent(int64_t now) const {
+  if (retraceEnd_ > now && retraceEnd_ < nextRetrace_) return retraceEnd_;
+  return nextRetrace_;
+}
+
+bool VgaAdapter::Advance(int64_t now) {
+  if (now < nextRetrace_) return false;
+  // Each frame takes the timing in force when its retrace begins.
+  const FrameTiming t = Timing();
+  retraceStart_ = nextRetrace_;
+  retraceEnd_ = retraceStart_ + t.RetraceNs;
+  nextRetrace_ = retraceStart_ + t.FrameNs;
+  if (nextRetrace_ <= now) {
+    // Far behind (a real clock that resynchronised): keep the phase, skip frames.
+    nextRetrace_ = now + t.FrameNs;
+  }
+  ++frames_;
+  LatchStartAddress();
+  return true;
+}
+
+int64_t VgaAdapter::ShownAt(uint64_t frame) const {
+  const FrameTiming t = Timing();
+  const int64_t later = frame > frames_ + 1 ? int64_t(frame - frames_ - 1) : 0;
+  return nextRetrace_ + later * t.FrameNs + t.RetraceNs;
+}
+
+uint64_t VgaAdapter::NextPhaseChange() const {
+  if (GraphicsShown()) return NoPhaseChange;
+  const DisplayState d = Display();
+  // The cursor shows every other 8 frames and blinking cells change every
+  // 16 (the phases Display() derives from the frame count).
+  uint64_t next = NoPhaseChange;
+  const uint8_t start = crtc.Get(VgaCrtc::CursorStart);
+  const int position = int(crtc.CursorLocation()) - int(latchedStart_);
+  const bool cursorShape = !(start & 0x20) && d.CursorStart <= d.CursorEnd && d.CursorStart < d.CharHeight;
+  if (cursorShape && position >= 0 && position < d.Columns * d.Rows) next = ((frames_ >> 3) + 1) << 3;
+  if (d.BlinkEnabled) {
+    const int bytes = d.Columns * d.Rows * 2;
+    for (int i = 1; i < bytes; i += 2) {
+      if (d.TextCells[i] & 0x80) {
+        next = std::min(next, ((frames_ >> 4) + 1) << 4);
+        break;
+      }
+    }
+  }
+  return next;
+}
+
+const uint8_t* VgaAdapter::FontFor(int charHeight) const {
+  if (fontCacheVersion_ != memory.FontVersion() || fontCacheHeight_ != charHeight) {
+    fontCache_.assign(size_t(256 * charHeight), 0);
+    const int rows = std::min(charHeight, VgaMemory::GlyphBytes);
+    for (int c = 0; c < 256; ++c) {
+      std::memcpy(&fontCache_[size_t(c * charHeight)], &memory.FontMemory()[c * VgaMemory::GlyphBytes], size_t(rows));
+    }
+    fontCacheVersion_ = memory.FontVersion();
+    fontCacheHeight_ = charHeight;
+  }
+  return fontCache_.data();
+}
+
+DisplayState VgaAdapter::Display() const {
+  DisplayState d;
+  d.Graphics = GraphicsShown();
+  d.Dac = dac.Data();
+  for (int i = 0; i < 16; ++i) d.AttributePalette[i] = attr.Get(uint8_t(i));
+  d.RefreshHz = Timing().RefreshHz;
+  d.FrameNumber = frames_;
+
+  const int scanLinesPerRow = crtc.CharacterHeight() * (crtc.DoubleScan() ? 2 : 1);
+  const int displayLines = crtc.VerticalDisplayLines();
+
+  if (!d.Graphics) {
+    d.CharHeight = crtc.CharacterHeight();
+    d.CharWidth = seq.DotsPerChar();
+    d.Columns = std::clamp(crtc.HorizontalDisplayChars(), 1, 132);
+    d.Rows = std::clamp(displayLines / scanLinesPerRow, 1, 100);
+    // Text addresses count in words: a cell is two bytes.
+    const int cells = d.Columns * d.Rows;
+    int offset = (latchedStart_ * 2) & (VgaMemory::TextBytes - 1);
+    if (offset + cells * 2 > VgaMemory::TextBytes) offset = std::max(0, VgaMemory::TextBytes - cells * 2);
+    d.TextCells = MappedText() + offset;
+    d.Font = FontFor(d.CharHeight);
+    d.LineGraphics = attr.LineGraphics();
+    d.BlinkEnabled = attr.Blink();
+    d.BlinkPhaseOn = ((frames_ >> 4) & 1) == 0;
+
+    const uint8_t start = crtc.Get(VgaCrtc::CursorStart);
+    const uint8_t end = crtc.Get(VgaCrtc::CursorEnd);
+    d.CursorStart = start & 0x1F;
+    d.CursorEnd = end & 0x1F;
+    const int position = int(crtc.CursorLocation()) - int(latchedStart_);
+    const bool onScreen = position >= 0 && position < cells;
+    // Bit 5 of the start register turns the cursor off; a start below the
+    // end line or below the cell shows nothing either.
+    const bool shapeShown = !(start & 0x20) && d.CursorStart <= d.CursorEnd && d.CursorStart < d.CharHeight;
+    if (onScreen) {
+      d.CursorColumn = position % d.Columns;
+      d.CursorRow = position / d.Columns;
+    }
+    d.CursorVisible = onScreen && shapeShown && ((frames_ >> 3) & 1) == 0;
+    return d;
+  }
+
+  for (int p = 0; p < 4; ++p) d.Planes[p] = memory.Plane(p);
+  const int dots = crtc.HorizontalDisplayChars() * 8;
+  d.Width = attr.EightBitColour() ? dots / 2 : dots;
+  // Height counts the lines on the monitor: a doubled memory line counts twice.
+  d.DoubleLines = scanLinesPerRow >= 2;
+  d.Height = std::max(1, displayLines / scanLinesPerRow) * (d.DoubleLines ? 2 : 1);
+  // Memory addresses step by the addressing mode; in chain-4 the planes hold
+  // every fourth byte, so the plane offsets are a quarter of the CPU's.
+  const int multiplier = crtc.AddressMultiplier();
+  const int divisor = seq.Chain4() ? 4 : 1;
+  d.PitchBytes = crtc.Get(VgaCrtc::Offset) * 2 * multiplier / divisor;
+  d.StartAddress = uint16_t(latchedStart_ * multiplier / divisor);
+  d.Panning = attr.EightBitColour() ? (attr.Panning() & 0x07) / 2 : (attr.Panning() & 0x07);
+  return d;
+}
+
+}  // namespace pc
