@@ -345,7 +345,7 @@ int RenderFiles(const Options& options) {
   if (options.Places.empty()) Fail("--render needs a FILE to draw");
   const std::string& out = *options.Render;
   std::error_code error;
-  const bool intoDirectory = out.back() == '/' || fs::is_directory(out, error);
+  const bool intoDirectory = out != "-" && (out.back() == '/' || fs::is_directory(out, error));
   if (!intoDirectory && options.Places.size() > 1)
     Fail("--render=" + out + " takes one FILE; for several, give a directory ending in '/'");
   std::vector<launcher::RenderJob> jobs;
@@ -368,8 +368,13 @@ int RenderFiles(const Options& options) {
     job.FontDirectory = FontDirectory();
     jobs.push_back(std::move(job));
   }
+  if (const std::string refusal = launcher::RenderRefusal(jobs); !refusal.empty()) {
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + refusal) + "\n");
+    return UsageExitCode;
+  }
+  // Only the last level, as mkdir makes it.
   if (intoDirectory && !fs::is_directory(out, error)) {
-    fs::create_directories(out, error);
+    fs::create_directory(out, error);
     if (error) {
       WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: cannot make the directory " + out + ": " + error.message()) + "\n");
       return 1;
@@ -385,7 +390,7 @@ int RenderFiles(const Options& options) {
       fontsTold = true;
     }
     if (result.ExitCode == 0) continue;
-    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + job.File.Path() + ": " + result.Message, true) + "\n");
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + job.File.Shown() + ": " + result.Message, true) + "\n");
     if (code == 0) code = result.ExitCode;
   }
   return code;

@@ -1,5 +1,8 @@
 #include "launcher/Render.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -31,9 +34,20 @@ pc::PngStream* Output = nullptr;
 std::FILE* OutputFile = nullptr;
 int RowsDrawn = 0;
 
+// How messages name the output.
+std::string OutputShown(const RenderJob& job) { return job.Output == "-" ? "standard output" : job.Output; }
+
 // Ends the run; the file it was writing is thrown away.
 [[noreturn]] void CannotWrite() {
-  throw pc::ProgramEnd{1, Job->Output + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO)};
+  throw pc::ProgramEnd{1, OutputShown(*Job) + ": cannot write: " + std::strerror(errno != 0 ? errno : EIO)};
+}
+
+// The file a path names, by device and inode; false when there is none.
+bool Identify(int fd, const std::string& path, std::pair<dev_t, ino_t>& id) {
+  struct stat st {};
+  if ((fd >= 0 ? ::fstat(fd, &st) : ::stat(path.c_str(), &st)) != 0) return false;
+  id = {st.st_dev, st.st_ino};
+  return true;
 }
 
 // The sixteen colours, and a DAC in which each colour's entry holds its own
@@ -99,9 +113,10 @@ RenderResult RenderToPng(const RenderJob& job) {
   config.HeapBytes = job.HeapBytes;
   config.Font = job.Font;
   config.FontDirectory = job.FontDirectory;
+  if (job.File.FromInput) config.MemoryFiles = {{job.File.Directory, job.File.Name, job.File.Bytes}};
   pc::Machine machine(config);
   result.FontProblem = machine.Fonts().Problem;
-  const std::string dosPath = machine.DosPathOf(job.File.Path());
+  const std::string dosPath = job.File.FromInput ? job.File.Name : machine.DosPathOf(job.File.Path());
   if (dosPath.empty()) {
     result.ExitCode = 2;
     result.Message = Quoted(job.File.Path()) + " has no name on the virtual PC's drives";
@@ -109,7 +124,7 @@ RenderResult RenderToPng(const RenderJob& job) {
   }
 
   std::error_code error;
-  if (fs::equivalent(job.Output, job.File.Path(), error)) {
+  if (!job.File.FromInput && job.Output != "-" && fs::equivalent(job.Output, job.File.Path(), error)) {
     result.ExitCode = 2;
     result.Message = "the picture would be written over the file itself";
     return result;
@@ -122,22 +137,51 @@ RenderResult RenderToPng(const RenderJob& job) {
   Output = &output;
   RowsDrawn = 0;
   bool ran = false;
-  const std::string unwritten = pc::ReplaceFile(job.Output, [&](std::FILE* file) {
+  const auto draw = [&](std::FILE* file) {
     OutputFile = file;
     ran = true;
     result.ExitCode = machine.Run(RenderProgram);
     result.Message = machine.LastEnd().Message;
     return result.ExitCode == 0 && output.Finish();
-  });
+  };
+  std::string unwritten;
+  if (job.Output == "-") {
+    // Straight out: there is nothing to put in place, or to leave as it was.
+    errno = 0;
+    const bool drawn = draw(stdout);
+    const bool flushed = std::fflush(stdout) == 0;
+    if (!drawn || !flushed)
+      unwritten = std::string("cannot write: ") + std::strerror(errno != 0 ? errno : EIO);
+  } else {
+    unwritten = pc::ReplaceFile(job.Output, draw);
+  }
   Output = nullptr;
   OutputFile = nullptr;
   Job = nullptr;
   if (!unwritten.empty() && (!ran || result.ExitCode == 0)) {
     result.ExitCode = 1;
-    result.Message = job.Output + ": " + unwritten;
+    result.Message = OutputShown(job) + ": " + unwritten;
   }
   result.Rows = RowsDrawn;
   return result;
+}
+
+std::string RenderRefusal(const std::vector<RenderJob>& jobs) {
+  std::vector<std::pair<dev_t, ino_t>> inputs;
+  for (const RenderJob& job : jobs) {
+    std::pair<dev_t, ino_t> id;
+    if (job.File.FromInput ? Identify(STDIN_FILENO, "", id) : Identify(-1, job.File.Path(), id)) inputs.push_back(id);
+  }
+  for (const RenderJob& job : jobs) {
+    const bool out = job.Output == "-";
+    if (out && ::isatty(STDOUT_FILENO))
+      return "--render=-: standard output is a terminal; send the picture to a file or a pipe";
+    std::pair<dev_t, ino_t> id;
+    if (!(out ? Identify(STDOUT_FILENO, "", id) : Identify(-1, job.Output, id))) continue;
+    if (std::find(inputs.begin(), inputs.end(), id) != inputs.end())
+      return OutputShown(job) + " is one of the files to draw; the picture would be written over it";
+  }
+  return "";
 }
 
 }  // namespace launcher

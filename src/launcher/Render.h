@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "launcher/Places.h"
 #include "platform/vga/RomFonts.h"
@@ -12,7 +13,7 @@ namespace launcher {
 
 struct RenderJob {
   Place File;
-  std::string Output;           // the PNG to write
+  std::string Output;           // the PNG to write; "-": standard output
   int Rows = 25;                // the viewer's 25 rows (9x16 cells) or 50 (9x8)
   bool Ice = false;             // attribute bit 7 as bright backgrounds, not blinking
   std::size_t HeapBytes = 256u << 20;
@@ -28,5 +29,10 @@ struct RenderResult {
 };
 
 RenderResult RenderToPng(const RenderJob& job);
+
+// Why these jobs must not run, before anything is written: an output that
+// is one of the inputs (the same file by device and inode, whatever its
+// spelling), or a picture for a terminal. Empty when they may.
+std::string RenderRefusal(const std::vector<RenderJob>& jobs);
 
 }  // namespace launcher

@@ -29,6 +29,10 @@ struct MemoryFile {
   std::string Directory;  // canonical host directory it shows in
   std::string Name;       // its DOS name there ("KESTREL.MSK")
   std::string Bytes;
+  // Listed in its directory, as a file there, and opened as often as asked:
+  // a picture that comes from no file of the host.
+  bool Listed = false;
+  uint32_t Time = 0;  // packed DOS date and time, for the listing
 };
 
 struct MachineConfig {
@@ -50,8 +54,8 @@ struct MachineConfig {
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
   // Found by name (file search, open) in front of a host file of the same
-  // name, but never listed; each is opened once per boot, after which the
-  // host's file, if any, shows through again.
+  // name, but never listed unless Listed; each other one is opened once per
+  // boot, after which the host's file, if any, shows through again.
   std::vector<MemoryFile> MemoryFiles;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.

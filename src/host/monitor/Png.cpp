@@ -14,10 +14,19 @@
 namespace pc {
 namespace {
 
+// libpng's own handlers print its words ("Write Error") beside ours: a
+// failure only jumps back, and the caller says what failed.
+[[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void PngWarned(png_structp, png_const_charp) {}
+
+png_structp NewPngWriter() {
+  return png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
+}
+
 // libpng reports errors by longjmp; nothing with a destructor may live
 // between setjmp and the calls that can jump, so the rows are prepared first.
 bool WriteRows(std::FILE* file, int width, int height, png_bytep* rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = NewPngWriter();
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
@@ -138,7 +147,7 @@ bool PngStream::Begin(std::FILE* file, int width, int height, const std::vector<
   Abandon();
   if (file == nullptr || width <= 0 || height <= 0 || palette.empty() || palette.size() > 16) return false;
   file_ = file;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = NewPngWriter();
   png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
   png_ = png;
   info_ = info;

@@ -497,6 +497,17 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
     entryPath.back() = e.Host;
     search.Results.push_back(Describe(path.Drive, entryPath, e.Dos, attr));
   }
+  // A listed memory file stands in front of a host entry of its name.
+  if (!memoryFiles_.empty() && !drives_[std::size_t(path.Drive)].Root.empty()) {
+    const std::string dir = HostDir(path.Drive, at);
+    for (const MemoryFile& m : memoryFiles_) {
+      if (!m.Listed || m.Directory != dir || !DosMaskMatches(pattern, m.Name)) continue;
+      const auto same = [&m](const Found& f) { return f.Name == m.Name; };
+      search.Results.erase(std::remove_if(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(), same),
+                           search.Results.end());
+      search.Results.push_back(Found{m.Name, AttrArchive, m.Time, uint32_t(m.Bytes.size())});
+    }
+  }
   std::sort(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(),
             [](const Found& a, const Found& b) { return a.Name < b.Name; });
   if (search.Results.empty()) return DosNoMoreFiles;
@@ -609,7 +620,8 @@ int DosDevice::InMemory(std::string_view name) const {
   const std::string want = NormalDosName(last);
   const std::string dir = HostDir(path.Drive, at);
   for (std::size_t i = 0; i < memoryFiles_.size(); ++i) {
-    if (!memoryOpened_[i] && memoryFiles_[i].Name == want && memoryFiles_[i].Directory == dir) return int(i);
+    const MemoryFile& m = memoryFiles_[i];
+    if ((!memoryOpened_[i] || m.Listed) && m.Name == want && m.Directory == dir) return int(i);
   }
   return -1;
 }
