@@ -76,7 +76,9 @@ constexpr std::string_view UsageHead =
     "as if it had been chosen in the list; Esc leaves to the list. Given PACK.ZIP (a\n"
     "file named *.zip, or one that begins as a ZIP archive does), it mounts the\n"
     "archive as a read-only drive, the first free letter from D: on, and starts at\n"
-    "its root. Drive C: is the host's / unless a --mount covers the place.\n"
+    "its root. Drive C: is the host's / unless a --mount covers the place. A FILE\n"
+    "of '-' is standard input (at most 64M, not a terminal), the file STDIN of the\n"
+    "current directory's list for this run.\n"
     "\n"
     "Options:\n";
 
@@ -129,9 +131,11 @@ const OptionSpec Table[] = {
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
      "                      it after loading it in the Reader model, as one PNG 720\n"
-     "                      pixels wide, and exit; no window, no terminal\n"
+     "                      pixels wide, and exit; no window, no terminal. '-' is\n"
+     "                      standard output, if it is not a terminal. An output that\n"
+     "                      is one of the files to draw is refused (exit code 2)\n"
      "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
-     "                      DIR/KESTREL.ANS.png); DIR is made if need be\n"},
+     "                      DIR/KESTREL.ANS.png); DIR's last level is made if need be\n"},
     {"--rows", "", true, Goes::OnlyWithRender, SetRows,
      "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
      "                      or the 50-row viewer's 9x8 cells\n"},
