@@ -256,6 +256,17 @@ const Case Cases[] = {
        EXPECT_EQ(t.Text(1), "AB");
        ExpectCursor(t, 1, 3);
      }},
+    // Both ends of the range of finals; the bytes after them are shown.
+    {"PrivateModeEndingInTilde", E + "[?1~AB",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "AB");
+       ExpectCursor(t, 1, 3);
+     }},
+    {"PrivateModeEndingInAt", E + "[?5@XY",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "XY");
+       ExpectCursor(t, 1, 3);
+     }},
     {"HiddenCursorModeKeepsThePicture", E + "[?25lABC\nDEFhX",
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "ABC");
@@ -278,6 +289,28 @@ const Case Cases[] = {
        ExpectCursor(t, 1, 4);
      }},
     {"ControlByteIsAFinal", E + "[5\x01X", [](const GridTarget& t) { EXPECT_EQ(t.Text(1), "X"); }},
+    // ":" is a final byte like any other: the colour after it is text. Each
+    // is followed by eight bytes or more, so the loop's memo reads it.
+    {"ColonEndsASequence", E + "[1:33mAfterwards",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "33mAfterwards");
+       ExpectColours(t, 7, 0);
+     }},
+    {"ColonRightAfterTheBracket", E + "[:1;31mABCDEFGH",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "1;31mABCDEFGH");
+       ExpectColours(t, 7, 0);
+     }},
+    {"ColonAtTheMemosLastByte", E + "[1;2;34:CABCDEFGH",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "CABCDEFGH");
+       ExpectCursor(t, 1, 10);
+     }},
+    {"ColonAfterAMoveEndsTheNextOne", E + "[3C" + E + "[4:C" + "ABCDEFGH",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "   CABCDEFGH");
+       ExpectCursor(t, 1, 13);
+     }},
     {"LfAsFinalEndsTheLine", E + "[5\nX", [](const GridTarget& t) { EXPECT_EQ(t.Text(2), "X"); }},
 
     // ---- parameter collection
