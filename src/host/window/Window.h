@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/monitor/Monitor.h"
 #include "platform/Machine.h"
@@ -33,6 +34,11 @@ std::optional<PcKey> SpecialKey(SDL_Keycode key, uint16_t modifiers);
 uint8_t ScanOfPosition(SDL_Scancode scancode);
 // The scan code of the US-layout key that types this character (0 if none).
 uint8_t ScanOfCharacter(uint8_t character);
+// What whole notches of the mouse wheel type: Up three times for each notch
+// away from the user, Down three times for each towards, so the list and
+// the viewers scroll three rows a notch; never more than the BIOS's ring of
+// 15 keys holds.
+std::vector<PcKey> WheelKeys(int notchesAway);
 // The code page 437 byte for a typed Unicode character, or -1.
 int Cp437OfUnicode(char32_t codePoint);
 
@@ -93,6 +99,7 @@ class WindowFrontEnd final : public FrontEnd {
   bool uploadWhole_ = false;
   uint64_t composed_ = 0;
   uint8_t pendingScan_ = 0;  // scan code of the last key that may type text
+  float wheel_ = 0;          // a turn of a smooth wheel short of a notch, away from the user
   bool stopped_ = false;
   bool fullScreen_ = false;
   // Under X with no window manager nobody acts on a full-screen request:

@@ -297,7 +297,8 @@ void WindowFrontEnd::ToggleFullScreen() {
   } else {
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
-  // Nothing here uses the mouse: its pointer stays out of a full screen.
+  // Only the mouse's wheel is used, never its pointer: that stays out of a
+  // full screen.
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   Draw(true);
 }
@@ -343,6 +344,19 @@ bool WindowFrontEnd::Handle(Machine& machine, const SDL_Event& e) {
       // layout; the scan code is the key's position, as on a PC.
       pendingScan_ = ScanOfPosition(k.scancode);
       return false;
+    }
+    case SDL_MOUSEWHEEL: {
+      // Touchpads turn a smooth wheel by parts of a notch: they add up.
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      wheel_ += e.wheel.preciseY;
+#else
+      wheel_ += float(e.wheel.y);
+#endif
+      const int notches = int(wheel_);
+      wheel_ -= float(notches);
+      const std::vector<PcKey> keys = WheelKeys(notches);
+      for (const PcKey& key : keys) machine.PushKey(key.Char, key.Scan);
+      return !keys.empty();
     }
     case SDL_TEXTINPUT: {
       bool typed = false;

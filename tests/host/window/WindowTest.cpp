@@ -81,6 +81,23 @@ TEST(WindowKeys, KeysThatTypeNoTextMapToPcCodes) {
   EXPECT_FALSE(pc::window::SpecialKey(SDLK_KP_8, KMOD_NUM).has_value());
 }
 
+TEST(WindowKeys, AWheelNotchIsThreeRowsUpOrDown) {
+  const PcKey up{0, 0x48}, down{0, 0x50};
+  struct Case {
+    int Notches;
+    std::vector<PcKey> Keys;
+  };
+  const Case cases[] = {
+      {0, {}},
+      {1, {up, up, up}},
+      {-1, {down, down, down}},
+      {2, std::vector<PcKey>(6, up)},
+      {-5, std::vector<PcKey>(15, down)},
+      {-40, std::vector<PcKey>(15, down)},  // no more than the ring holds
+  };
+  for (const Case& c : cases) EXPECT_EQ(pc::window::WheelKeys(c.Notches), c.Keys) << c.Notches;
+}
+
 TEST(WindowKeys, ScanCodesFollowTheKeyNotTheCharacter) {
   EXPECT_EQ(pc::window::ScanOfPosition(SDL_SCANCODE_A), 0x1E);
   EXPECT_EQ(pc::window::ScanOfPosition(SDL_SCANCODE_Z), 0x2C);
@@ -325,6 +342,35 @@ TEST_F(WindowFrontEndTest, TypedKeysReachTheBiosBufferAsPcCodes) {
   EXPECT_EQ(ReadKey(), 0);
   EXPECT_EQ(ReadKey(), 0x51);
   EXPECT_EQ(ReadKey(), 'x');
+}
+
+TEST_F(WindowFrontEndTest, TheMouseWheelScrollsAsUpAndDownDo) {
+  TakeKeys();
+  const auto wheel = [this](int y, float precise) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = SDL_GetWindowID(window_->NativeWindow());
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    e.wheel.y = y;
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+    e.wheel.preciseY = precise;
+#endif
+    Push(e);
+  };
+  wheel(1, 1.0f);
+  wheel(-2, -2.0f);
+  window_->PollInput(machine_);
+  const PcKey up{0, 0x48}, down{0, 0x50};
+  EXPECT_EQ(TakeKeys(), (std::vector<PcKey>{up, up, up, down, down, down, down, down, down}));
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+  // A touchpad's parts of a notch add up to one.
+  wheel(0, 0.5f);
+  window_->PollInput(machine_);
+  EXPECT_EQ(TakeKeys(), std::vector<PcKey>{});
+  wheel(0, 0.5f);
+  window_->PollInput(machine_);
+  EXPECT_EQ(TakeKeys(), (std::vector<PcKey>{up, up, up}));
+#endif
 }
 
 // Under this X server no window manager answers a full-screen request; the
