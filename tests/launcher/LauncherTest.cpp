@@ -367,6 +367,12 @@ TEST(Launcher, ADashIsStandardInputOrOutput) {
   }
   std::filesystem::remove(dir.Path() / "tall.ans");
 
+  // Endless standard input is refused once it passes the bound.
+  r = RunKestrel({"--render=out.png", "-"}, dir.Str(), {}, KESTREL_BINARY, Input("/dev/zero"));
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "kestrel: standard input holds more than 64M; give so large a picture as a file\n"
+                   "Try 'kestrel --help' for the options.\n");
+
   // Viewed: the picture is a file of the list, opened as FILE opens one.
   dir.Write("b.ans", "b");
   r = RunKestrel({"--display=none", "--keys=wait:500 screen:shown.bin Esc wait:2000 screen:list.bin Esc", "-"}, dir.Str(), {},
@@ -375,6 +381,32 @@ TEST(Launcher, ADashIsStandardInputOrOutput) {
   EXPECT_EQ(launcher_test::Row(testing_support::ReadFile(dir.Path() / "shown.bin"), 0), "one");
   EXPECT_EQ(launcher_test::Selected(testing_support::ReadFile(dir.Path() / "list.bin")), "STDiN") << "the list writes I as i";
   EXPECT_EQ(NamesIn(dir.Str()), (std::vector<std::string>{"a.ans", "b.ans", "list.bin", "out.png", "seen.png", "shown.bin"}));
+}
+
+// A picture is not typed at a terminal, nor written into one.
+TEST(Launcher, ADashIsNoTerminal) {
+  TempDir dir;
+  dir.Write("a.ans", "a");
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Says;
+  };
+  const Case cases[] = {
+      {{"--render=-", "a.ans"}, "kestrel: --render=-: standard output is a terminal"},
+      {{"--render=x.png", "-"}, "kestrel: '-' reads the picture from standard input, which is a terminal"},
+      {{"-"}, "kestrel: '-' reads the picture from standard input, which is a terminal"},
+  };
+  for (const Case& c : cases) {
+    testing_support::PtyProcess::Options options;
+    options.Arguments = c.Arguments;
+    options.Directory = dir.Str();
+    testing_support::PtyProcess p(options);
+    const int status = p.Wait(15000);
+    ASSERT_TRUE(WIFEXITED(status)) << c.Arguments[0];
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.Arguments[0];
+    EXPECT_NE(p.Output().find(c.Says), std::string::npos) << p.Output();
+  }
+  EXPECT_EQ(NamesIn(dir.Str()), std::vector<std::string>{"a.ans"});
 }
 
 // A pack is a drive: by itself the first free one from D:, beside the
