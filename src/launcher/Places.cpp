@@ -37,6 +37,7 @@ std::optional<Place> InputPlace(std::string& why) {
     why = "'-': the current directory: " + error.message();
     return std::nullopt;
   }
+  std::string bytes;
   char buffer[65536];
   for (;;) {
     const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
@@ -46,13 +47,14 @@ std::optional<Place> InputPlace(std::string& why) {
       return std::nullopt;
     }
     if (got == 0) break;
-    if (place.Bytes.size() + std::size_t(got) > MaxInputBytes) {
+    if (bytes.size() + std::size_t(got) > MaxInputBytes) {
       why = "standard input holds more than " + std::to_string(MaxInputBytes >> 20) +
             "M; give so large a picture as a file";
       return std::nullopt;
     }
-    place.Bytes.append(buffer, std::size_t(got));
+    bytes.append(buffer, std::size_t(got));
   }
+  place.Bytes = std::make_shared<const std::string>(std::move(bytes));
   return place;
 }
 

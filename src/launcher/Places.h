@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,7 +20,7 @@ struct Place {
   // "-": a file read from standard input, which the machine holds as a file
   // named Name in Directory (the current one) that the host does not have.
   bool FromInput = false;
-  std::string Bytes;
+  std::shared_ptr<const std::string> Bytes;  // held once, however often the place is copied
   // How messages name it.
   std::string Shown() const { return FromInput ? "standard input" : Path(); }
 };

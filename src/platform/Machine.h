@@ -24,11 +24,27 @@ struct ProgramEnd {
   std::string Message;  // empty for a normal end; else "Runtime error N" and what failed
 };
 
+// A memory file's bytes, shared by every copy of the configuration and
+// every open of the file: a large picture is held once.
+class SharedBytes {
+ public:
+  SharedBytes() : SharedBytes(std::string()) {}
+  SharedBytes(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+  SharedBytes(const char* bytes) : SharedBytes(std::string(bytes)) {}
+  SharedBytes(std::shared_ptr<const std::string> bytes)
+      : bytes_(bytes != nullptr ? std::move(bytes) : std::make_shared<const std::string>()) {}
+  const std::string& Str() const { return *bytes_; }
+  const std::shared_ptr<const std::string>& Shared() const { return bytes_; }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+};
+
 // A file that exists only inside the machine: nothing of it is on the host.
 struct MemoryFile {
   std::string Directory;  // canonical host directory it shows in
   std::string Name;       // its DOS name there ("KESTREL.MSK")
-  std::string Bytes;
+  SharedBytes Bytes;
   // Listed in its directory, as a file there, and opened as often as asked:
   // a picture that comes from no file of the host.
   bool Listed = false;

@@ -505,7 +505,7 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
       const auto same = [&m](const Found& f) { return f.Name == m.Name; };
       search.Results.erase(std::remove_if(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(), same),
                            search.Results.end());
-      search.Results.push_back(Found{m.Name, AttrArchive, m.Time, uint32_t(m.Bytes.size())});
+      search.Results.push_back(Found{m.Name, AttrArchive, m.Time, uint32_t(m.Bytes.Str().size())});
     }
   }
   std::sort(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(),

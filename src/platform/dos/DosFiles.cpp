@@ -21,21 +21,21 @@ constexpr int NoByte = -1;
 // A memory file, read as any other.
 class BytesSource : public DosFileSource {
  public:
-  explicit BytesSource(std::string bytes) : bytes_(std::move(bytes)) {}
+  explicit BytesSource(std::shared_ptr<const std::string> bytes) : bytes_(std::move(bytes)) {}
   long Read(char* into, std::size_t count) override {
-    const std::size_t n = std::min(count, bytes_.size() - pos_);
-    std::memcpy(into, bytes_.data() + pos_, n);
+    const std::size_t n = std::min(count, bytes_->size() - pos_);
+    std::memcpy(into, bytes_->data() + pos_, n);
     pos_ += n;
     return long(n);
   }
   bool Size(uint64_t& size) const override {
-    size = bytes_.size();
+    size = bytes_->size();
     return true;
   }
   bool Close() override { return true; }
 
  private:
-  std::string bytes_;
+  std::shared_ptr<const std::string> bytes_;
   std::size_t pos_ = 0;
 };
 
@@ -58,7 +58,7 @@ uint8_t DosDevice::Open(std::string_view name, FileHandle& file) {
   if (handle > LastHandle) return DosTooManyOpenFiles;
   std::unique_ptr<DosFileSource> source;
   if (memory >= 0) {
-    source = std::make_unique<BytesSource>(memoryFiles_[std::size_t(memory)].Bytes);
+    source = std::make_unique<BytesSource>(memoryFiles_[std::size_t(memory)].Bytes.Shared());
     memoryOpened_[std::size_t(memory)] = true;
   } else if (const uint8_t error = drives_[std::size_t(drive)].Tree->Open(path, source, failureReason_)) {
     return error;
