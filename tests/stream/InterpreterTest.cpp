@@ -18,6 +18,7 @@ struct Case {
   bool GraphicsRules = false;
   bool BrightBackgrounds = false;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 void ExpectCursor(const GridTarget& t, int row, int column) {
   EXPECT_EQ(t.CurrentScreenRow(), row);
