@@ -556,7 +556,7 @@ TEST(Launcher, TheFontInUseIsNamedAndAFallbackIsNoticed) {
 
   TempDir empty, dir;
   const std::vector<std::string> elsewhere = {"KESTREL_FONT_DIR=" + empty.Str()};
-  const std::string why = empty.Str() + "/default8x16.psf.gz: not found (Debian's console-data package installs it)";
+  const std::string why = empty.Str() + "/cp865-8x16.psf.gz: not found (Debian's console-data package installs it)";
   const Result missing = RunKestrel({"--version"}, "", elsewhere);
   EXPECT_NE(missing.Out.find("\nfont: Kestrel's own (the VGA's could not be read: " + why + ")\n"), std::string::npos)
       << missing.Out;

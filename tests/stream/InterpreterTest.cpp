@@ -18,6 +18,7 @@ struct Case {
   bool GraphicsRules = false;
   bool BrightBackgrounds = false;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 void ExpectCursor(const GridTarget& t, int row, int column) {
   EXPECT_EQ(t.CurrentScreenRow(), row);
@@ -350,6 +351,36 @@ const Case Cases[] = {
        ExpectCursor(t, 1, 3);
      }},
     {"CutOffAfterBracket", "ab" + E + "[", [](const GridTarget& t) { ExpectCursor(t, 1, 3); }},
+    // ---- 256 and 24-bit colours: the nearest of the VGA's 16 (a background 0-7
+    // unless bit 7 is a bright background); a form cut short is left whole
+    {"Colour256FirstSixteenAreTheAnsiColours", E + "[38;5;9m" + E + "[48;5;4mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 12, 1, false})); }},
+    {"Colour256CubeAndGreysGoToTheNearest", E + "[38;5;226m" + E + "[48;5;244mX" + E + "[38;5;232m" + E + "[48;5;16mY",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.At(1, 1), (GridCell{'X', 14, 7, false}));
+       EXPECT_EQ(t.At(1, 2), (GridCell{'Y', 0, 0, false}));
+     }},
+    {"Colour256BrightBackgroundOnlyWithBit7", E + "[48;5;12m" + E + "[38;5;201mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 13, 1, false})); }},
+    {"Colour256BrightBackgroundWithIce", E + "[48;5;12m" + E + "[38;5;201mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 13, 9, false})); }, 50, false, true},
+    {"TrueColourNearestAndClamped", E + "[38;2;255;255;255mA" + E + "[38;2;0;0;170mB" + E + "[38;2;300;0;0mC",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.At(1, 1).Foreground, 15);
+       EXPECT_EQ(t.At(1, 2).Foreground, 1);
+       EXPECT_EQ(t.At(1, 3).Foreground, 4);
+     }},
+    {"TrueColourBackground", E + "[48;2;255;255;85mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 7, 7, false})); }},
+    {"TrueColourBackgroundWithIce", E + "[48;2;255;255;85mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 7, 14, false})); }, 50, false, true},
+    {"ExtendedColourThenMoreCodes", E + "[38;5;9;5m", [](const GridTarget& t) { ExpectColours(t, 12, 0, true); }},
+    {"ExtendedColourCutShortIsIgnoredWhole", E + "[1;38;5m", [](const GridTarget& t) { ExpectColours(t, 15, 0); }},
+    {"TrueColourCutShortIsIgnoredWhole", E + "[34;38;2;1;2m", [](const GridTarget& t) { ExpectColours(t, 1, 0); }},
+    {"TrueColourPastTheFifthParameterIsIgnored", E + "[1;38;2;0;0;170m",
+     [](const GridTarget& t) { ExpectColours(t, 15, 0); }},
+    {"ThirtyEightAloneChangesNothing", E + "[44;38;48m", [](const GridTarget& t) { ExpectColours(t, 7, 1); }},
+
     {"CutOffLoneEsc", "ab" + E,
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "ab");
