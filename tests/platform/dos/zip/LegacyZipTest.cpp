@@ -211,6 +211,90 @@ TEST(LegacyEntryReduce, WithoutFollowerSetsReadsAsTheBytesPutIn) {
   EXPECT_TRUE(bytes == Long());
 }
 
+uint32_t Reversed(uint32_t value, int bits) {
+  uint32_t r = 0;
+  for (int b = 0; b < bits; ++b) r |= ((value >> b) & 1u) << (bits - 1 - b);
+  return r;
+}
+
+// Streams worked out by hand from the formats, apart from the encoders.
+TEST(LegacyEntryByHand, StreamsReadAsTheFormatsSay) {
+  struct Case {
+    const char* What;
+    int Method;
+    uint16_t Flags;
+    std::string Stream;
+    std::string Text;
+  };
+  std::vector<Case> cases;
+  {
+    // A B AB C, a partial clear (BA and ABC are leaves; AB is ABC's
+    // parent), then the lowest freed code as it is made (CC), AB, the next
+    // freed one (CCA), widening to 10 bits, A, and the code made then.
+    BitWriter w;
+    for (const int code : {65, 66, 257, 67, 256, 2, 258, 257, 259, 256, 1}) w.Put(uint32_t(code), 9);
+    for (const int code : {65, 261}) w.Put(uint32_t(code), 10);
+    cases.push_back({"shrink", 1, 0, w.Bytes(), "ABABCCCABCCAACCAA"});
+  }
+  {
+    // Factor 2, every set empty: A B C (65 to 67), a copy of 4 from 3 back, DLE 0, and
+    // a copy of 63 + 2 + 3 from 257 back, before the start: zeros.
+    BitWriter w;
+    for (int j = 0; j < 256; ++j) w.Put(0, 6);
+    for (const int byte : {65, 66, 67, 144, 1, 2, 144, 0, 144, 1 << 6 | 63, 2, 0}) w.Put(uint32_t(byte), 8);
+    cases.push_back({"reduce", 3, 0, w.Bytes(), std::string("ABCABCA\x90") + std::string(68, '\0')});
+  }
+  // Trees of codes of one length: symbol s has the code 63 - s (or 255 - s),
+  // highest bit first.
+  const std::string sixes = ImplodeTree(std::vector<int>(64, 6));
+  {
+    // 4 KB, two trees: A, B, a copy of 2 + 3 from 2 back; a copy of 2 + 63
+    // + 10 from 65 back, mostly before the start.
+    BitWriter w;
+    for (const int literal : {'A', 'B'}) {
+      w.Put(1, 1);
+      w.Put(uint32_t(literal), 8);
+    }
+    w.Put(0, 1);
+    w.Put(1, 6);
+    w.Put(Reversed(63 - 0, 6), 6);
+    w.Put(Reversed(63 - 3, 6), 6);
+    w.Put(0, 1);
+    w.Put(0, 6);
+    w.Put(Reversed(63 - 1, 6), 6);
+    w.Put(Reversed(63 - 63, 6), 6);
+    w.Put(10, 8);
+    cases.push_back({"implode, 4 KB, two trees", 6, 0, sixes + sixes + w.Bytes(),
+                     "ABABABA" + std::string(58, '\0') + "ABABABA" + std::string(10, '\0')});
+  }
+  {
+    // 8 KB, three trees: X, Y, a copy of 3 + 1 from 2 back, then one from
+    // 128 * 2 + 5 + 1 back.
+    BitWriter w;
+    for (const int literal : {'X', 'Y'}) {
+      w.Put(1, 1);
+      w.Put(Reversed(255 - uint32_t(literal), 8), 8);
+    }
+    w.Put(0, 1);
+    w.Put(1, 7);
+    w.Put(Reversed(63 - 0, 6), 6);
+    w.Put(Reversed(63 - 1, 6), 6);
+    w.Put(0, 1);
+    w.Put(5, 7);
+    w.Put(Reversed(63 - 2, 6), 6);
+    w.Put(Reversed(63 - 0, 6), 6);
+    cases.push_back({"implode, 8 KB, three trees", 6, 6, ImplodeTree(std::vector<int>(256, 8)) + sixes + sixes + w.Bytes(),
+                     "XYXYXY" + std::string(3, '\0')});
+  }
+  for (const Case& c : cases) {
+    Pack pack;
+    auto dos = pack.Mount(ZipMaker().Packed("HAND.ANS", c.Text, c.Stream, c.Method, c.Flags));
+    std::string bytes, why;
+    EXPECT_EQ(ReadInPieces(*dos, "D:\\HAND.ANS", bytes, why), DosOk) << c.What << ": " << why;
+    EXPECT_EQ(bytes, c.Text) << c.What;
+  }
+}
+
 // Streams that no encoder would write, each wrong at one place.
 TEST(LegacyEntryDamage, ACorruptCodeIsADataErrorAndTheBytesBeforeItAreRight) {
   struct Case {
