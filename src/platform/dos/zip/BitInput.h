@@ -46,6 +46,16 @@ class BitInput {
 
  private:
   bool Refill(int n) {
+    if (end_ - at_ >= 8) {
+      // Whole bytes up to 57 to 64 bits at once; the rest of the word is read again next time.
+      uint64_t word = 0;
+      for (int i = 7; i >= 0; --i) word = word << 8 | buffer_[at_ + std::size_t(i)];
+      bits_ |= word << count_;
+      const int taken = (63 - count_) >> 3;
+      at_ += std::size_t(taken);
+      count_ += taken * 8;
+      return count_ >= n;
+    }
     while (count_ <= 56) {
       if (at_ == end_) {
         if (ended_) break;
