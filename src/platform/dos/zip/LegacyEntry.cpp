@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <type_traits>
 #include <variant>
 
 #include "platform/dos/DosDevice.h"
