@@ -52,9 +52,11 @@ class Shrinker {
       }
       Send(w);
       // The entry the decoder makes when the next code comes. A full table
-      // is cleared first, unless the code just sent would go with it: the
-      // new entry would then hang from a code that is gone.
-      if (free_ == Codes && (w < 256 || children_[w] > 0)) {
+      // is cleared first, the code just sent with the other leaves if it is
+      // one: the new entry then hangs from a freed code, as it does in the
+      // decoder, and takes its place if it is the lowest.
+      if (free_ == Codes) {
+        if (w > 256 && children_[w] == 0) ++stats_.LastCleared;
         Put(256);
         Put(2);
         ClearLeaves();

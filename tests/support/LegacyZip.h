@@ -27,6 +27,7 @@ class BitWriter {
 struct ShrinkStats {
   int Width = 9;         // the widest code written
   int Clears = 0;        // partial clears
+  int LastCleared = 0;   // of them, those that freed the code sent just before
   int NewestCodes = 0;   // codes sent as they were being made (the string, then its first byte)
 };
 std::string Shrink(const std::string& bytes, ShrinkStats* stats = nullptr);

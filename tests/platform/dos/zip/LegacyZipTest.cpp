@@ -135,6 +135,7 @@ TEST_P(LegacyEntry, ReadsAsTheBytesPutIn) {
     Shrink(text, &st);
     EXPECT_EQ(st.Width, 13);
     EXPECT_GT(st.Clears, 1);
+    EXPECT_GT(st.LastCleared, 0);
     EXPECT_GT(st.NewestCodes, 0);
   } else if (m.Long && m.Number == 6) {
     ImplodeStats st;
