@@ -8,7 +8,7 @@ profile=${1:-all}
 view=(
   build-essential cmake pkg-config
   libpng-dev libsdl2-dev libx11-dev zlib1g-dev
-  libzip-dev
+  libzip-dev libarchive-dev
   console-data
 )
 tests=(
@@ -17,6 +17,7 @@ tests=(
   clang
   xvfb xauth tmux
   man-db groff-base desktop-file-utils shared-mime-info
+  jlha-utils 7zip
 )
 case "$profile" in
   view) packages=("${view[@]}") ;;

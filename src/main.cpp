@@ -18,6 +18,7 @@
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
+#include "platform/Archives.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
@@ -65,7 +66,7 @@ int RenderFiles(const Options& options) {
     if (job.File.Is == launcher::Place::Kind::Directory)
       Fail(launcher::Quoted(given) + " is a directory; --render draws files");
     if (job.File.Is == launcher::Place::Kind::Archive)
-      Fail(launcher::Quoted(given) + " is a ZIP archive; --render draws files");
+      Fail(launcher::Quoted(given) + " is an archive; --render draws files");
     job.Output = intoDirectory ? (fs::path(out) / (job.File.Name + ".png")).string() : out;
     for (const launcher::RenderJob& other : jobs)
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
@@ -150,7 +151,8 @@ int RunKestrel(int argc, char** argv) {
   }
   if (options.ShowVersion) {
     WriteAll(STDOUT_FILENO, std::string("kestrel ") + Version + "\nfont: " +
-                                DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) + "\n");
+                                DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) +
+                                "\narchives: " + pc::ArchiveFormatsRead() + "\n");
     return 0;
   }
   if (options.Render) return RenderFiles(options);

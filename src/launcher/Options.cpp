@@ -74,9 +74,11 @@ constexpr std::string_view UsageHead =
     "The program starts in DIRECTORY (the current directory by default). Given a\n"
     "FILE, it starts in the file's directory and opens the file in the text viewer,\n"
     "as if it had been chosen in the list; Esc leaves to the list. Given PACK.ZIP (a\n"
-    "file named *.zip, or one that begins as a ZIP archive does), it mounts the\n"
-    "archive as a read-only drive, the first free letter from D: on, and starts at\n"
-    "its root. Drive C: is the host's / unless a --mount covers the place. A FILE\n"
+    "ZIP, LHA, RAR or 7z archive: a file named *.zip, *.lzh, *.lha, *.rar or *.7z,\n"
+    "or one that begins as such an archive does), it mounts the archive as a\n"
+    "read-only drive, the first free letter from D: on, and starts at its root. In\n"
+    "the lists, an archive is a folder to enter. Drive C: is the host's / unless a\n"
+    "--mount covers the place. A FILE\n"
     "of '-' is standard input (at most 64M, not a terminal), the file STDIN of the\n"
     "current directory's list for this run.\n"
     "\n"
@@ -108,7 +110,8 @@ const OptionSpec Table[] = {
      "                      when a display can be opened, else the terminal.\n"},
     {"--mount", "", true, Goes::NotWithRender, ParseMount,
      "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
-     "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"},
+     "  --mount=X:PACK.ZIP  make the archive PACK.ZIP (ZIP, LHA, RAR or 7z) drive X:,\n"
+     "                      read only\n"},
     {"--keys", "", true, Goes::NotWithRender, SetKeys,
      "  --keys=SCRIPT       type these keys, blank-separated:\n"
      "                        Enter Esc Up Down Left Right PgUp PgDn Home End\n"
@@ -207,11 +210,11 @@ bool LetterTaken(const Options& options, char letter) {
   return false;
 }
 
-// A directory or a ZIP archive; an archive is checked as the machine mounts it.
+// A directory or an archive; an archive is checked as the machine mounts it.
 void ParseMount(std::string_view value, Options& options) {
   if (value.size() < 3 || value[1] != ':')
     FailValue("--mount", value,
-              "expected X:DIR or X:PACK.ZIP, a drive letter, a colon and a directory or a ZIP archive");
+              "expected X:DIR or X:PACK.ZIP, a drive letter, a colon and a directory or an archive");
   char letter = value[0];
   if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
   if (letter < 'A' || letter > 'Z') FailValue("--mount", value, "'" + std::string(1, value[0]) + "' is not a drive letter A-Z");

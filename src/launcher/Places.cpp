@@ -5,12 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+
+#include "platform/Archives.h"
 
 namespace launcher {
 
@@ -85,15 +86,16 @@ std::optional<Place> FindPlace(const std::string& given, std::string& why) {
       why = quoted + ": " + std::strerror(errno);
       return std::nullopt;
     }
-    char start[4] = {};
+    char start[pc::ArchiveSignatureBytes] = {};
     ssize_t got = 0;
     do got = ::read(fd, start, sizeof start); while (got < 0 && errno == EINTR);
     ::close(fd);
     const fs::path absolute = fs::absolute(given, error);
     place.Directory = fs::canonical(absolute.parent_path(), error).string();
     place.Name = absolute.filename().string();
-    place.Is = LooksLikeZip(place.Name, std::string_view(start, got > 0 ? std::size_t(got) : 0)) ? Place::Kind::Archive
-                                                                                                 : Place::Kind::File;
+    place.Is = LooksLikeArchive(place.Name, std::string_view(start, got > 0 ? std::size_t(got) : 0))
+                   ? Place::Kind::Archive
+                   : Place::Kind::File;
   } else {
     why = quoted + " is neither a file nor a directory";
     return std::nullopt;
@@ -105,13 +107,8 @@ std::optional<Place> FindPlace(const std::string& given, std::string& why) {
   return place;
 }
 
-bool LooksLikeZip(const std::string& name, std::string_view start) {
-  // A local file header, or the end record that is all of an empty archive.
-  if (start == std::string_view("PK\x03\x04", 4) || start == std::string_view("PK\x05\x06", 4)) return true;
-  if (name.size() < 4) return false;
-  std::string extension = name.substr(name.size() - 4);
-  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".zip";
+bool LooksLikeArchive(const std::string& name, std::string_view start) {
+  return pc::ArchiveFormatOf(start) != pc::ArchiveFormat::None || pc::ArchiveFormatNamed(name) != pc::ArchiveFormat::None;
 }
 
 }  // namespace launcher

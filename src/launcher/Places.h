@@ -10,8 +10,9 @@
 namespace launcher {
 
 struct Place {
-  // An archive is a file that is a ZIP archive by its name (".zip") or by
-  // its first bytes: it is mounted as a drive rather than shown.
+  // An archive is a file that is a ZIP, LHA, RAR or 7z archive by its name
+  // (".zip", ".lzh", ".lha", ".rar", ".7z") or by its first bytes: it is
+  // mounted as a drive rather than shown.
   enum class Kind { Directory, File, Archive };
   Kind Is = Kind::Directory;
   std::string Directory;  // canonical: the directory itself, or the file's own
@@ -36,7 +37,7 @@ inline std::string Quoted(const std::string& path) { return std::string(1, '\'')
 // anything else.
 std::optional<Place> FindPlace(const std::string& given, std::string& why);
 
-// Whether a file's name or first bytes make it a ZIP archive.
-bool LooksLikeZip(const std::string& name, std::string_view start);
+// Whether a file's name or first bytes make it an archive.
+bool LooksLikeArchive(const std::string& name, std::string_view start);
 
 }  // namespace launcher

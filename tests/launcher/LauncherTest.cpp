@@ -162,7 +162,7 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--render=" + dir.Str() + "/out/", file, dir.Str() + "/sub/plain.txt"}, "would both be drawn to"},
       {{"--display=none", dir.Str() + "/text.zip"}, "archive '" + dir.Str() + "/text.zip': not a ZIP archive"},
       {{"--display=none", "--mount=E:" + dir.Str() + "/text.zip", dir.Str()}, "not a ZIP archive"},
-      {{"--render=" + dir.Str() + "/x.png", dir.Str() + "/text.zip"}, "is a ZIP archive; --render draws files"},
+      {{"--render=" + dir.Str() + "/x.png", dir.Str() + "/text.zip"}, "is an archive; --render draws files"},
       // With C: moved elsewhere, a start outside every drive cannot be reached.
       {{"--display=none", "--mount=C:" + dir.Str(), "/"}, "lies in no drive"},
       {{"--display=terminal"}, "no controlling terminal"},

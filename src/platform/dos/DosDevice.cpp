@@ -65,7 +65,7 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
 }
 
 // What an archive's drive leaves out, in one line.
-std::string LeftOut(const ZipMount& mount) {
+std::string LeftOut(const ArchiveMount& mount) {
   const std::size_t total = mount.UnsafeNames + mount.Links;
   std::string text = std::to_string(total) + (total == 1 ? " entry" : " entries") + " left out: ";
   if (mount.UnsafeNames > 0)
@@ -120,7 +120,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
     if (std::count_if(config.Mounts.begin(), config.Mounts.end(), same) +
             std::count_if(config.Archives.begin(), config.Archives.end(), same) > 1)
       throw std::invalid_argument(std::string("drive ") + DosUpper(letter) + ": is given twice");
-    ZipMount mount = MountZipFile(path);
+    ArchiveMount mount = MountArchiveFile(path);
     if (!mount.Tree) throw std::invalid_argument("archive '" + path + "': " + mount.Problem);
     if (mount.UnsafeNames + mount.Links > 0)
       notices_.push_back("archive '" + path + "' (drive " + DosUpper(letter) + ":): " + LeftOut(mount));

@@ -70,6 +70,21 @@ class DosTree {
   // DosOk or a DOS error (2 when the entry is no longer a file DOS shows);
   // `why` as for DosFileSource::ReadError.
   virtual uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const = 0;
+  // Up to `count` of a file's first bytes into `into`: how many, or -1 when
+  // it cannot be read. A tree that reads front to back answers from one pass.
+  virtual long Peek(const TreePath& path, char* into, std::size_t count) const {
+    std::unique_ptr<DosFileSource> file;
+    std::string why;
+    if (Open(path, file, why) != 0) return -1;
+    std::size_t got = 0;
+    while (got < count) {
+      const long n = file->Read(into + got, count - got);
+      if (n <= 0) break;
+      got += std::size_t(n);
+    }
+    file->Close();
+    return long(got);
+  }
 };
 
 // A host directory as a tree. Nothing outside `root` (canonical) is reached
@@ -77,23 +92,34 @@ class DosTree {
 // are None. `groups` are the user's groups, for the read-only attribute.
 std::unique_ptr<DosTree> MakeHostTree(const std::string& root, const std::vector<unsigned>& groups);
 
-// A ZIP archive as a read-only tree, read through libzip: the central
-// directory is read at mount, an entry is unpacked only as it is read.
-// Folders are the archive's own and those its paths imply. Left out: names
-// that could lead anywhere else ("..", a leading "/", a drive, a
-// backslash), symbolic links, and all but the first of the same name.
-// Nothing outside the archive is reached through it.
-struct ZipMount {
+// An archive as a read-only tree: its names read once, at mount, an entry
+// unpacked only as it is read. Folders are the archive's own and those its
+// paths imply. Left out: names that could lead anywhere else ("..", a
+// leading "/", a drive, a backslash), links, and all but the first of the
+// same name (ArchiveIndex). Nothing outside the archive is reached through it.
+struct ArchiveMount {
   std::unique_ptr<DosTree> Tree;  // none when the archive cannot be a drive
   std::string Problem;            // why not, in a few words
   std::size_t UnsafeNames = 0;    // entries left out for their names
-  std::size_t Links = 0;          // symbolic links left out
+  std::size_t Links = 0;          // links left out
   std::string FirstLeftOut;       // the first of them, as the archive names it
 };
+using ZipMount = ArchiveMount;
+// A ZIP archive, through libzip (the module kestrel-zip.so).
 ZipMount MountZipFile(const std::string& path);
 // The same over an archive in memory; `identity` names it among the trees
 // of one device, as an archive's path does.
 ZipMount MountZipBytes(std::string bytes, const std::string& identity);
+// LHA, RAR and 7z archives, through libarchive (the module
+// kestrel-archive.so), which reads them front to back: listed once at
+// mount, read again up to an entry each time one is opened.
+ArchiveMount MountLibarchiveFile(const std::string& path);
+ArchiveMount MountLibarchiveBytes(std::string bytes, const std::string& identity);
+// Whichever of the two reads the archive, by its first bytes (or, for a
+// file that begins as none does, by its name's extension; else as ZIP, so
+// that what is said of it is what the ZIP reader finds).
+ArchiveMount MountArchiveFile(const std::string& path);
+ArchiveMount MountArchiveBytes(std::string bytes, const std::string& identity);
 
 // A host time as a packed DOS date and time, within DOS's years 1980-2107.
 uint32_t PackedDosTime(time_t t);

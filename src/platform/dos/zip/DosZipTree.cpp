@@ -10,9 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <string_view>
-#include <unordered_map>
 
+#include "platform/dos/ArchiveIndex.h"
 #include "platform/dos/DosDevice.h"
 #include "platform/dos/DosTree.h"
 #include "platform/dos/zip/LegacyEntry.h"
@@ -139,19 +138,7 @@ class ZipFile : public DosFileSource {
 
 class ZipTree : public DosTree {
  public:
-  struct Node {
-    std::string Name;  // UTF-8, the form the alias layer takes host names in
-    bool Directory = true;
-    zip_int64_t Index = -1;  // the archive's entry; -1 for a folder its paths imply
-    uint32_t Time = 0;
-    uint64_t Size = 0;
-    std::vector<uint32_t> Children;  // in the central directory's order
-    std::unordered_map<std::string, uint32_t> ByName;
-  };
-
-  ZipTree(Archive archive, std::string identity) : archive_(std::move(archive)), identity_(std::move(identity)) {
-    nodes_.emplace_back();  // the root
-  }
+  ZipTree(Archive archive, std::string identity) : archive_(std::move(archive)), index_(std::move(identity)) {}
 
   // Adds the archive's entries; false, with the reason, when one cannot be read.
   bool Load(ZipMount& mount) {
@@ -163,71 +150,26 @@ class ZipTree : public DosTree {
         mount.Problem = std::string("an entry cannot be read: ") + zip_strerror(archive_.get());
         return false;
       }
-      std::vector<std::string_view> parts;
-      bool directory = false;
-      if (!Split(st.name, parts, directory)) {
-        if (mount.UnsafeNames++ == 0 && mount.Links == 0) mount.FirstLeftOut = st.name;
-        continue;
-      }
       zip_uint8_t system = 0;
       zip_uint32_t attributes = 0;
-      if (zip_file_get_external_attributes(archive_.get(), zip_uint64_t(i), 0, &system, &attributes) == 0 &&
-          system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK) {
-        if (mount.Links++ == 0 && mount.UnsafeNames == 0) mount.FirstLeftOut = st.name;
-        continue;
-      }
+      const bool link = zip_file_get_external_attributes(archive_.get(), zip_uint64_t(i), 0, &system, &attributes) == 0 &&
+                        system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
       const uint32_t time = (st.valid & ZIP_STAT_MTIME) ? PackedDosTime(st.mtime) : 0;
-      if (parts.empty()) continue;  // "./": the root itself
-      Add(parts, directory, i, time, (st.valid & ZIP_STAT_SIZE) ? st.size : 0);
+      index_.Add(st.name, false, link, i, time, (st.valid & ZIP_STAT_SIZE) ? st.size : 0, mount);
     }
     return true;
   }
 
   bool Ready() const override { return true; }  // the archive stays open for the drive's life
-
-  bool IsDirectory(const TreePath& path) const override {
-    const Node* node = Find(path);
-    return node != nullptr && node->Directory;
-  }
-
-  uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override {
-    reading.Names.clear();
-    const Node* node = Find(dir);
-    if (node == nullptr || !node->Directory) return DosPathNotFound;
-    // Unique among every drive's directories: host ones are keyed by their
-    // absolute paths, which never hold a NUL.
-    reading.Key = "zip:" + identity_ + '\0' + std::to_string(node - nodes_.data());
-    reading.Names.reserve(node->Children.size());
-    for (const uint32_t child : node->Children) {
-      const Node& c = nodes_[child];
-      reading.Names.push_back({c.Name, c.Directory ? EntryKind::Directory : EntryKind::File});
-    }
-    return DosOk;
-  }
-
+  bool IsDirectory(const TreePath& path) const override { return index_.IsDirectory(path); }
+  uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override { return index_.Read(dir, reading); }
   EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
-    // Every reading says what its names are; asked anyway, look it up.
-    const std::size_t cut = reading.Key.rfind('\0');
-    const uint32_t dir = uint32_t(std::stoul(reading.Key.substr(cut + 1)));
-    if (dir >= nodes_.size()) return EntryKind::None;
-    const auto it = nodes_[dir].ByName.find(name);
-    if (it == nodes_[dir].ByName.end()) return EntryKind::None;
-    return nodes_[it->second].Directory ? EntryKind::Directory : EntryKind::File;
+    return index_.Classify(reading, name);
   }
-
-  EntryStamp Stamp(const TreePath& path) const override {
-    EntryStamp stamp;
-    const Node* node = Find(path);
-    if (node == nullptr) return stamp;
-    stamp.Time = node->Time;
-    if (node->Directory) return stamp;
-    stamp.Size = node->Size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(node->Size);
-    stamp.ReadOnly = true;
-    return stamp;
-  }
+  EntryStamp Stamp(const TreePath& path) const override { return index_.Stamp(path); }
 
   uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const override {
-    const Node* node = Find(path);
+    const ArchiveIndex::Node* node = index_.Find(path);
     if (node == nullptr || node->Directory) return DosFileNotFound;
     zip_file_t* opened = zip_fopen_index(archive_.get(), zip_uint64_t(node->Index), 0);
     if (opened == nullptr) {
@@ -254,75 +196,8 @@ class ZipTree : public DosTree {
   }
 
  private:
-  // The folders and the name of an entry; false for a name that could lead
-  // outside the archive.
-  static bool Split(std::string_view name, std::vector<std::string_view>& parts, bool& directory) {
-    if (name.empty() || name.find('\\') != std::string_view::npos || name.front() == '/') return false;
-    if (name.size() >= 2 && name[1] == ':' &&
-        ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z')))
-      return false;
-    directory = name.back() == '/';
-    std::size_t i = 0;
-    while (i < name.size()) {
-      const std::size_t j = std::min(name.find('/', i), name.size());
-      const std::string_view part = name.substr(i, j - i);
-      if (part == "..") return false;
-      if (!part.empty() && part != ".") parts.push_back(part);
-      i = j + 1;
-    }
-    return !parts.empty() || directory;
-  }
-
-  // Of names met twice the first keeps its place; a folder implied by an
-  // earlier path takes the date of its own entry when one comes.
-  void Add(const std::vector<std::string_view>& parts, bool directory, zip_int64_t index, uint32_t time,
-           uint64_t size) {
-    uint32_t at = 0;
-    for (std::size_t p = 0; p < parts.size(); ++p) {
-      const bool last = p + 1 == parts.size();
-      const std::string name(parts[p]);
-      const auto it = nodes_[at].ByName.find(name);
-      if (it != nodes_[at].ByName.end()) {
-        Node& there = nodes_[it->second];
-        if (!there.Directory) return;  // a file holds the name
-        if (last) {
-          if (directory && there.Index < 0) {
-            there.Index = index;
-            there.Time = time;
-          }
-          return;
-        }
-        at = it->second;
-        continue;
-      }
-      Node node;
-      node.Name = name;
-      node.Directory = !last || directory;
-      node.Time = time;
-      if (last) node.Index = index;
-      if (last && !directory) node.Size = size;
-      const uint32_t added = uint32_t(nodes_.size());
-      nodes_.push_back(std::move(node));
-      nodes_[at].Children.push_back(added);
-      nodes_[at].ByName.emplace(name, added);
-      at = added;
-    }
-  }
-
-  const Node* Find(const TreePath& path) const {
-    const Node* node = &nodes_[0];
-    for (const std::string& part : path) {
-      if (!node->Directory) return nullptr;
-      const auto it = node->ByName.find(part);
-      if (it == node->ByName.end()) return nullptr;
-      node = &nodes_[it->second];
-    }
-    return node;
-  }
-
   Archive archive_;
-  std::string identity_;
-  std::vector<Node> nodes_;
+  ArchiveIndex index_;
 };
 
 std::string OpenProblem(int code, int systemError) {

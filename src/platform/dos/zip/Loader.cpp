@@ -1,4 +1,4 @@
-// The program's archives: the archive module, loaded the first time an
+// The program's ZIP archives: the ZIP module, loaded the first time a ZIP
 // archive is mounted. Only the module links libzip, so a run without one
 // starts without loading libzip and the compression and crypto libraries
 // behind it.
@@ -11,24 +11,37 @@
 
 namespace pc {
 
-ZipMount MountZipFile(const std::string& path) {
-  using Mount = void (*)(const std::string&, ZipMount&);
-  static Mount mount = nullptr;
-  ZipMount result;
-  if (mount == nullptr) {
+namespace {
+
+// The module's entry of that name; null, with the reason in `problem`.
+void* Entry(const char* name, std::string& problem) {
+  static void* module = nullptr;
+  if (module == nullptr) {
     std::string why;
-    void* module = OpenModule("kestrel-zip.so", why);
+    module = OpenModule("kestrel-zip.so", why);
     if (module == nullptr) {
-      result.Problem = "no archive module: " + why;
-      return result;
-    }
-    mount = reinterpret_cast<Mount>(::dlsym(module, "KestrelMountZipFile"));
-    if (mount == nullptr) {
-      result.Problem = "the archive module has no entry: " + std::string(::dlerror());
-      return result;
+      problem = "no archive module: " + why;
+      return nullptr;
     }
   }
-  mount(path, result);
+  void* entry = ::dlsym(module, name);
+  if (entry == nullptr) problem = "the archive module has no entry: " + std::string(::dlerror());
+  return entry;
+}
+
+}  // namespace
+
+ZipMount MountZipFile(const std::string& path) {
+  ZipMount result;
+  if (void* entry = Entry("KestrelMountZipFile", result.Problem))
+    reinterpret_cast<void (*)(const std::string&, ZipMount&)>(entry)(path, result);
+  return result;
+}
+
+ZipMount MountZipBytes(std::string bytes, const std::string& identity) {
+  ZipMount result;
+  if (void* entry = Entry("KestrelMountZipBytes", result.Problem))
+    reinterpret_cast<void (*)(std::string&, const std::string&, ZipMount&)>(entry)(bytes, identity, result);
   return result;
 }
 
