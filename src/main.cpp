@@ -176,6 +176,9 @@ int RunKestrel(int argc, char** argv) {
 
   // The screen the program left stays in the user's shell, as on DOS.
   if (::isatty(STDOUT_FILENO) && !machine.InGraphicsMode()) pc::PrintFinalScreen(machine, STDOUT_FILENO);
+  // Archives found damaged as folders are told now, never over the screen.
+  for (const std::string& notice : machine.PackNotices())
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
   // The report's lines stay lines; what it quotes is shown, never obeyed.
   const std::string& message = machine.LastEnd().Message;
   if (!message.empty()) WriteAll(STDERR_FILENO, pc::EscapeControls(message, true) + "\n");

@@ -395,6 +395,7 @@ std::string Machine::HostPathOf(const std::string& dosPath) const { return impl_
 std::string Machine::DosPathOf(const std::string& hostPath) const { return impl_->Dos.DosPathOfHost(hostPath); }
 std::string Machine::CurrentDosDirectory() const { return impl_->Dos.CurrentDirectory(); }
 const std::vector<std::string>& Machine::DriveNotices() const { return impl_->Dos.Notices(); }
+const std::vector<std::string>& Machine::PackNotices() const { return impl_->Dos.PackNotices(); }
 
 const MachineConfig& Machine::Config() const { return impl_->Config; }
 const RomFonts& Machine::Fonts() const { return impl_->Fonts; }

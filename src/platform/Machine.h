@@ -187,6 +187,9 @@ class Machine {
   // What the drives found worth telling the user as they were mounted (the
   // entries an archive leaves out), one line each.
   const std::vector<std::string>& DriveNotices() const;
+  // What archives entered as folders turned out to hold: damaged ones (shown
+  // as empty folders) and entries left out, one line each; told after the run.
+  const std::vector<std::string>& PackNotices() const;
 
   const MachineConfig& Config() const;
   // The fonts in the video BIOS's ROM, and whether the VGA's could be read.

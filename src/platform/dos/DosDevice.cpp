@@ -24,6 +24,9 @@ constexpr std::size_t MaxSearches = 64;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// An archive shown as a folder is one to DOS: listed, entered and left as one.
+bool IsFolder(EntryKind kind) { return kind == EntryKind::Directory || kind == EntryKind::Pack; }
+
 int DriveIndex(char letter) {
   const char u = DosUpper(letter);
   return (u >= 'A' && u <= 'Z') ? u - 'A' : -1;
@@ -64,9 +67,11 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
   return {path.substr(0, cut), path.substr(cut)};
 }
 
-// What an archive's drive leaves out, in one line.
-std::string LeftOut(const ArchiveMount& mount) {
+}  // namespace
+
+std::string LeftOutLine(const ArchiveMount& mount) {
   const std::size_t total = mount.UnsafeNames + mount.Links;
+  if (total == 0) return {};
   std::string text = std::to_string(total) + (total == 1 ? " entry" : " entries") + " left out: ";
   if (mount.UnsafeNames > 0)
     text += std::to_string(mount.UnsafeNames) + (mount.UnsafeNames == 1 ? " name" : " names") +
@@ -75,8 +80,6 @@ std::string LeftOut(const ArchiveMount& mount) {
   if (mount.Links > 0) text += std::to_string(mount.Links) + (mount.Links == 1 ? " symbolic link" : " symbolic links");
   return text + " (" + (total == 1 ? "" : "the first: ") + "'" + mount.FirstLeftOut + "')";
 }
-
-}  // namespace
 
 std::string DosErrorText(uint8_t code) {
   switch (code) {
@@ -111,7 +114,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
     // A directory that is not there yet makes a drive that is not ready.
     if (root.empty()) root = std::filesystem::absolute(dir).lexically_normal().string();
     if (root.size() > 1 && root.back() == '/') root.pop_back();
-    drives_[std::size_t(d)] = Drive{MakeHostTree(root, groups_), root, {}, {}};
+    drives_[std::size_t(d)] = Drive{MakePackFolders(MakeHostTree(root, groups_), root, 0, packNotices_), root, {}, {}};
   }
   for (const auto& [letter, path] : config.Archives) {
     const int d = DriveIndex(letter);
@@ -123,8 +126,8 @@ DosDevice::DosDevice(const MachineConfig& config) {
     ArchiveMount mount = MountArchiveFile(path);
     if (!mount.Tree) throw std::invalid_argument("archive '" + path + "': " + mount.Problem);
     if (mount.UnsafeNames + mount.Links > 0)
-      notices_.push_back("archive '" + path + "' (drive " + DosUpper(letter) + ":): " + LeftOut(mount));
-    drives_[std::size_t(d)] = Drive{std::move(mount.Tree), {}, {}, {}};
+      notices_.push_back("archive '" + path + "' (drive " + DosUpper(letter) + ":): " + LeftOutLine(mount));
+    drives_[std::size_t(d)] = Drive{MakePackFolders(std::move(mount.Tree), path, 1, packNotices_), {}, {}, {}};
   }
 
   if (config.StartDrive != 0) {
@@ -177,6 +180,8 @@ void DosDevice::Reset() {
   current_ = startDrive_;
   drives_[std::size_t(startDrive_)].Current = startDir_;
   drives_[std::size_t(startDrive_)].CurrentDos = startDos_;
+  for (const Drive& drive : drives_)
+    if (drive.Tree) drive.Tree->Settle(drive.Current);
   memoryOpened_.assign(memoryFiles_.size(), false);
 }
 
@@ -184,7 +189,8 @@ void DosDevice::Mount(char letter, std::unique_ptr<DosTree> tree) {
   const int d = DriveIndex(letter);
   if (d < 0) throw std::invalid_argument(std::string("invalid drive letter '") + letter + "'");
   if (d == startDrive_) throw std::invalid_argument(std::string("drive ") + letter + ": holds the start directory");
-  drives_[std::size_t(d)] = Drive{std::move(tree), {}, {}, std::string(1, char('A' + d)) + ":\\"};
+  drives_[std::size_t(d)] = Drive{MakePackFolders(std::move(tree), std::string(1, DosUpper(letter)) + ":", 1, packNotices_),
+                                  {}, {}, std::string(1, char('A' + d)) + ":\\"};
 }
 
 bool DosDevice::Ready(int drive) const { return Mounted(drive) && drives_[std::size_t(drive)].Tree->Ready(); }
@@ -240,7 +246,7 @@ uint8_t DosDevice::Read(int drive, const TreePath& dir, DirectoryReading& readin
 bool DosDevice::Shown(int drive, DirectoryReading& reading, std::size_t i) const {
   DirectoryReading::Name& name = reading.Names[i];
   if (name.Kind == EntryKind::Unknown) name.Kind = drives_[std::size_t(drive)].Tree->Classify(reading, name.Text);
-  return name.Kind == EntryKind::File || name.Kind == EntryKind::Directory;
+  return name.Kind == EntryKind::File || name.Kind == EntryKind::Directory || name.Kind == EntryKind::Pack;
 }
 
 AliasTable& DosDevice::TableOf(const DirectoryReading& reading) const { return tables_[reading.Key]; }
@@ -265,7 +271,7 @@ uint8_t DosDevice::List(int drive, const TreePath& dir, std::vector<Entry>& entr
   for (const std::size_t i : NameAll(drive, reading, table)) {
     const DirectoryReading::Name& name = reading.Names[i];
     if (const std::string* dos = table.DosOf(name.Text))
-      entries.push_back(Entry{name.Text, *dos, name.Kind == EntryKind::Directory});
+      entries.push_back(Entry{name.Text, *dos, IsFolder(name.Kind), name.Kind == EntryKind::Pack});
   }
   return DosOk;
 }
@@ -300,7 +306,7 @@ uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& wan
   for (std::size_t i = 0; i < reading.Names.size(); ++i) {
     if (reading.Names[i].Text != *holder) continue;
     if (!Shown(drive, reading, i)) return DosFileNotFound;
-    hit = Entry{*holder, want, reading.Names[i].Kind == EntryKind::Directory};
+    hit = Entry{*holder, want, IsFolder(reading.Names[i].Kind), reading.Names[i].Kind == EntryKind::Pack};
     return DosOk;
   }
   return DosFileNotFound;
@@ -328,7 +334,7 @@ uint8_t DosDevice::NameIn(int drive, const TreePath& dir, const std::string& hos
     }
   }
   if (name == nullptr) return DosFileNotFound;
-  entry = Entry{host, *name, it->Kind == EntryKind::Directory};
+  entry = Entry{host, *name, IsFolder(it->Kind), it->Kind == EntryKind::Pack};
   return DosOk;
 }
 
@@ -433,6 +439,7 @@ uint8_t DosDevice::ChangeDirectory(std::string_view text) {
   Drive& drive = drives_[std::size_t(path.Drive)];
   drive.Current = std::move(at);
   drive.CurrentDos = std::move(dos);
+  drive.Tree->Settle(drive.Current);
   current_ = path.Drive;
   return DosOk;
 }
@@ -637,7 +644,7 @@ uint8_t DosDevice::ResolveFile(std::string_view name, TreePath& file, int& drive
   }
   Entry hit;
   if (const uint8_t error = FindIn(path.Drive, at, NormalDosName(last), hit)) return error;
-  if (hit.Directory) return DosAccessDenied;
+  if (hit.Directory && !hit.Pack) return DosAccessDenied;
   at.push_back(hit.Host);
   file = std::move(at);
   return DosOk;

@@ -73,6 +73,9 @@ class DosDevice {
   std::string CurrentDirectory() const;
   // What mounting found worth telling the user (Machine::DriveNotices).
   const std::vector<std::string>& Notices() const { return notices_; }
+  // What entering archives as folders found: damaged ones, entries left out
+  // (Machine::PackNotices, told when the run ends).
+  const std::vector<std::string>& PackNotices() const { return *packNotices_; }
 
   // ---- directories (drive 0 = current, 1 = A:, ...)
   // A current directory removed behind DOS's back is not looked in again:
@@ -117,6 +120,7 @@ class DosDevice {
     std::string Host;
     std::string Dos;
     bool Directory = false;
+    bool Pack = false;  // an archive shown as a folder, whose own bytes open as a file
   };
   struct Found {
     std::string Name;
@@ -190,6 +194,7 @@ class DosDevice {
   uint32_t nextSearch_ = 1;
   std::map<FileHandle, File> files_;
   std::vector<std::string> notices_;
+  std::shared_ptr<std::vector<std::string>> packNotices_ = std::make_shared<std::vector<std::string>>();
   mutable std::string failureReason_;  // of the last file operation
   std::vector<MemoryFile> memoryFiles_;
   std::vector<bool> memoryOpened_;

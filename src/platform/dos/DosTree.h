@@ -22,6 +22,7 @@ enum class EntryKind : uint8_t {
   File,
   Directory,
   Unknown,    // only Classify can tell
+  Pack,       // an archive file shown as a folder; opened by its name, its own bytes
 };
 
 // One reading of a directory.
@@ -70,6 +71,9 @@ class DosTree {
   // DosOk or a DOS error (2 when the entry is no longer a file DOS shows);
   // `why` as for DosFileSource::ReadError.
   virtual uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const = 0;
+  // The drive's current directory is now `current`: what a tree opened for
+  // places elsewhere (an archive entered as a folder) it may let go.
+  virtual void Settle(const TreePath& /*current*/) const {}
   // Up to `count` of a file's first bytes into `into`: how many, or -1 when
   // it cannot be read. A tree that reads front to back answers from one pass.
   virtual long Peek(const TreePath& path, char* into, std::size_t count) const {
@@ -120,6 +124,22 @@ ArchiveMount MountLibarchiveBytes(std::string bytes, const std::string& identity
 // that what is said of it is what the ZIP reader finds).
 ArchiveMount MountArchiveFile(const std::string& path);
 ArchiveMount MountArchiveBytes(std::string bytes, const std::string& identity);
+
+// Archive files of `base` (ZIP, LHA, RAR, 7z, told by their first bytes) as
+// folders of the same names: entered, an archive is opened (read into memory,
+// up to MaxPackBytes) and listed; left, it is closed. `depth` is how many
+// archives `base` itself lies in; archives deeper than MaxPackDepth stay
+// files. A damaged archive is an empty folder, and what is wrong with it goes
+// to `notices`, once per archive. `identity` names `base` in the notices (a
+// host directory or an archive's path) and, with the path, each archive's tree.
+constexpr int MaxPackDepth = 4;
+constexpr std::size_t MaxPackBytes = std::size_t(32) << 20;
+std::unique_ptr<DosTree> MakePackFolders(std::unique_ptr<DosTree> base, std::string identity, int depth,
+                                         std::shared_ptr<std::vector<std::string>> notices);
+
+// What an archive's drive or folder leaves out, in one line ("3 entries left
+// out: ..."); empty when nothing is.
+std::string LeftOutLine(const ArchiveMount& mount);
 
 // A host time as a packed DOS date and time, within DOS's years 1980-2107.
 uint32_t PackedDosTime(time_t t);
