@@ -73,6 +73,9 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
     if (e.path().extension() == ".so" && e.path().parent_path().filename() == "kestrel")
       modules.insert(e.path().filename().string());
   std::set<std::string> expected = {"kestrel-zip.so"};
+#ifdef KESTREL_HAVE_LIBARCHIVE
+  expected.insert("kestrel-archive.so");
+#endif
 #ifdef KESTREL_HAVE_SDL2
   expected.insert("kestrel-window.so");
 #endif
