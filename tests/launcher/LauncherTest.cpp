@@ -19,6 +19,7 @@
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
 #include "support/TempDir.h"
+#include "support/PackMaker.h"
 #include "support/ZipMaker.h"
 #include "support/PtyRun.h"
 #include "host/terminal/ScreenModel.h"
@@ -513,6 +514,31 @@ TEST(Launcher, AnArchiveNeedsTheArchiveModuleBesideTheProgramOrWhereItIsInstalle
   }
 }
 
+// A RAR archive under any name is a drive by its first bytes, through the
+// libarchive module; a damaged one is refused naming it.
+TEST(Launcher, AnArchiveOfAnyFormatIsMountedByItsFirstBytes) {
+#ifndef KESTREL_HAVE_LIBARCHIVE
+  GTEST_SKIP() << "built without libarchive";
+#endif
+  TempDir dir;
+  testing_support::RarMaker().File("ART/X.ANS", "x").Write(dir.Path() / "pack.bin");
+  const std::string screen = (dir.Path() / "list.scr").string();
+  const Result good = RunKestrel({"--display=none", "--keys=Home screen:" + screen + " Esc", (dir.Path() / "pack.bin").string()});
+  EXPECT_EQ(good.ExitCode, 0) << good.Err;
+  EXPECT_EQ(good.Err, "");
+  const std::string shown = testing_support::ReadFile(screen);
+  ASSERT_EQ(shown.size(), 8000u);  // the list's 50 rows
+  std::string row;
+  for (int column = 0; column < 80; ++column) row += shown[std::size_t((29 * 80 + column) * 2)];
+  EXPECT_EQ(row.substr(2, 5), "<ART>") << row;
+  dir.Write("damaged.rar", std::string("Rar!\x1a\x07\x00", 7) + "no headers");
+  const Result bad = RunKestrel({"--display=none", "--keys=Esc", (dir.Path() / "damaged.rar").string()});
+  EXPECT_EQ(bad.ExitCode, 2);
+  EXPECT_EQ(bad.Err.rfind("kestrel: archive '" + (dir.Path() / "damaged.rar").string() + "': ", 0), 0u) << bad.Err;
+  const Result version = RunKestrel({"--version"});
+  EXPECT_NE(version.Out.find("\narchives: ZIP, LHA/LZH, RAR 4 and 5, 7z\n"), std::string::npos) << version.Out;
+}
+
 // The program itself starts without libzip or SDL and the libraries they
 // bring: those come with the modules, when a run needs them.
 TEST(Launcher, TheProgramLinksNeitherLibzipNorSdl) {
@@ -523,7 +549,7 @@ TEST(Launcher, TheProgramLinksNeitherLibzipNorSdl) {
   for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) dynamic.append(buffer, n);
   if (::pclose(pipe) != 0 || dynamic.empty()) GTEST_SKIP() << "readelf is not there to read the program";
   EXPECT_NE(dynamic.find("(NEEDED)"), std::string::npos) << dynamic;
-  for (const char* library : {"libzip", "libSDL", "libcrypto", "libbz2", "libX11"})
+  for (const char* library : {"libzip", "libarchive", "libSDL", "libcrypto", "libbz2", "libX11"})
     EXPECT_EQ(dynamic.find(std::string("[") + library), std::string::npos) << library << " is needed:\n" << dynamic;
 }
 
