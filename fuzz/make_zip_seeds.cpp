@@ -9,13 +9,17 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/LegacyZip.h"
+#include "support/PackMaker.h"
 #include "support/ZipMaker.h"
 
 namespace {
 
 using testing_support::NameCoding;
+using testing_support::RarMaker;
 using testing_support::Implode;
 using testing_support::Reduce;
 using testing_support::Shrink;
@@ -107,5 +111,23 @@ int main(int argc, char** argv) {
   for (const uint16_t flags : {0, 2, 4, 6})
     raw(("raw-implode" + std::to_string(flags) + ".bin").c_str(), uint8_t(5 | flags << 3), Implode(more, flags));
   std::ofstream(out / "empty.zip", std::ios::binary) << std::string("PK\x05\x06", 4) + std::string(18, '\0');
+
+  // The formats libarchive reads: RAR 4 by the tests' maker, LHA and 7z by
+  // Debian's writers where they are installed; and packs inside packs.
+  RarMaker().File("README.NFO", "notes\r\n")
+      .File("ART/KESTREL.ANS", Art)
+      .File("ART/a long name.ans", Art)
+      .Folder("EMPTY")
+      .File("../EVIL.ANS", "out")
+      .Method("PACKED.ANS", std::string(64, '\x11'), 0x33, 300)
+      .Method("UNKNOWN.ANS", "??", 0x40, 2)
+      .Write(out / "plain.rar");
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"README.NFO", "notes\r\n"}, {"ART/KESTREL.ANS", more}, {"ART/a long name.ans", Art}};
+  if (testing_support::MissingWriter("lha", "jlha-utils").empty()) testing_support::MakeLha(out / "plain.lzh", files);
+  if (testing_support::MissingWriter("7zz", "7zip").empty()) testing_support::Make7z(out / "plain.7z", files);
+  const std::string inner = ZipMaker().File("DEEP.ANS", Art).Bytes();
+  const std::string rar = RarMaker().File("INNER.ZIP", inner).File("BROKEN.ZIP", "PK\x03\x04broken").Bytes();
+  ZipMaker().File("PACK.RAR", rar).File("TOP.ANS", Art).Write(out / "nested.zip");
   return 0;
 }

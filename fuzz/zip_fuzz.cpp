@@ -1,9 +1,11 @@
-// An archive from the fuzzer's bytes, mounted as drive D: and walked the way
+// An archive from the fuzzer's bytes (ZIP, or LHA, RAR or 7z through
+// libarchive), mounted as drive D: and walked the way
 // the program walks a drive: each folder entered and listed, each file
 // opened, sized and read in blocks of at most 64512 bytes, the first lines of
 // a few read as text, everything closed. Checks what DOS promises: each
 // name shown is a valid 8.3 name, once in its folder, and opens what it
-// showed; sizes hold; failures are DOS errors, never anything worse.
+// showed; sizes hold; failures are DOS errors, never anything worse. An
+// archive inside is a folder, and is walked as one.
 // The same bytes also go straight into one of PKZIP 1's decoders, as its
 // compressed stream after a first byte that picks the method: read in
 // pieces of changing sizes, it gives what it gives read byte by byte.
@@ -180,7 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // within reach, and a path that left the archive would find nothing there.
   static const testing_support::TempDir empty;
   FeedDecoders(data, size);
-  pc::ZipMount mount = pc::MountZipBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
+  // By its first bytes: ZIP to libzip, LHA, RAR and 7z to libarchive.
+  pc::ArchiveMount mount = pc::MountArchiveBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!mount.Tree) {
     Check(!mount.Problem.empty());
     return 0;
