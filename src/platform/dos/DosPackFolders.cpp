@@ -21,6 +21,8 @@ namespace {
 constexpr std::size_t MaxOpenPacks = MaxPackDepth + 4;
 // Readings remembered for Classify, which comes with a reading's key only.
 constexpr std::size_t MaxReadings = 4096;
+// Files whose first bytes were read, remembered with their stamps.
+constexpr std::size_t MaxPeeked = 65536;
 
 bool StartsWith(const TreePath& path, const TreePath& prefix) {
   return prefix.size() <= path.size() && std::equal(prefix.begin(), prefix.end(), path.begin());
@@ -79,7 +81,17 @@ class PackFolders : public DosTree {
     if (kind != EntryKind::File || depth_ >= MaxPackDepth) return kind;
     TreePath path = dir;
     path.push_back(name);
-    return IsPack(path) ? EntryKind::Pack : EntryKind::File;
+    // What the first bytes said is kept while the file's date and size stay:
+    // a listing's second search, and the next listing, read a stamp only.
+    const EntryStamp stamp = base_->Stamp(path);
+    const std::string key = reading.Key + '\0' + name;
+    const auto seen = peeked_.find(key);
+    if (seen != peeked_.end() && seen->second.Time == stamp.Time && seen->second.Size == stamp.Size)
+      return seen->second.Pack ? EntryKind::Pack : EntryKind::File;
+    const bool pack = IsPack(path);
+    if (peeked_.size() >= MaxPeeked) peeked_.clear();
+    peeked_[key] = Peeked{stamp.Time, stamp.Size, pack};
+    return pack ? EntryKind::Pack : EntryKind::File;
   }
 
   EntryStamp Stamp(const TreePath& path) const override {
@@ -117,6 +129,10 @@ class PackFolders : public DosTree {
   }
 
  private:
+  struct Peeked {
+    uint32_t Time = 0, Size = 0;
+    bool Pack = false;
+  };
   struct Pack {
     TreePath At;                    // the archive file, in base_
     std::unique_ptr<DosTree> Tree;  // none: damaged, an empty folder
@@ -239,6 +255,7 @@ class PackFolders : public DosTree {
   mutable std::vector<Pack> open_;
   mutable TreePath current_;
   mutable std::unordered_map<std::string, TreePath> readings_;
+  mutable std::unordered_map<std::string, Peeked> peeked_;
 };
 
 }  // namespace
