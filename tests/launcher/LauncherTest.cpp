@@ -537,6 +537,14 @@ TEST(Launcher, AnArchiveOfAnyFormatIsMountedByItsFirstBytes) {
   EXPECT_EQ(bad.Err.rfind("kestrel: archive '" + (dir.Path() / "damaged.rar").string() + "': ", 0), 0u) << bad.Err;
   const Result version = RunKestrel({"--version"});
   EXPECT_NE(version.Out.find("\narchives: ZIP, LHA/LZH, RAR 4 and 5, 7z\n"), std::string::npos) << version.Out;
+  // A damaged pack entered as a folder is said once the run has ended.
+  TempDir packs;
+  packs.Write("BROKEN.ZIP", std::string("PK\x03\x04", 4) + "damaged");
+  const Result entered = RunKestrel({"--display=none", "--keys=Down Enter Esc", packs.Str()});
+  EXPECT_EQ(entered.ExitCode, 0) << entered.Err;
+  EXPECT_EQ(entered.Err.rfind("kestrel: archive '" + (packs.Path() / "BROKEN.ZIP").string() + "' shows as an empty folder: ", 0),
+            0u)
+      << entered.Err;
 }
 
 // The program itself starts without libzip or SDL and the libraries they

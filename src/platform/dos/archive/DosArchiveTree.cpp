@@ -59,6 +59,34 @@ Reader OpenReader(const Origin& origin, std::string& why) {
   return reader;
 }
 
+// The upper half of code page 437, in UTF-8.
+constexpr const char* HighCp437[128] = {
+    "Ç", "ü", "é", "â", "ä", "à", "å", "ç", "ê", "ë", "è", "ï", "î", "ì", "Ä", "Å",
+    "É", "æ", "Æ", "ô", "ö", "ò", "û", "ù", "ÿ", "Ö", "Ü", "¢", "£", "¥", "₧", "ƒ",
+    "á", "í", "ó", "ú", "ñ", "Ñ", "ª", "º", "¿", "⌐", "¬", "½", "¼", "¡", "«", "»",
+    "░", "▒", "▓", "│", "┤", "╡", "╢", "╖", "╕", "╣", "║", "╗", "╝", "╜", "╛", "┐",
+    "└", "┴", "┬", "├", "─", "┼", "╞", "╟", "╚", "╔", "╩", "╦", "╠", "═", "╬", "╧",
+    "╨", "╤", "╥", "╙", "╘", "╒", "╓", "╫", "╪", "┘", "┌", "█", "▄", "▌", "▐", "▀",
+    "α", "ß", "Γ", "π", "Σ", "σ", "µ", "τ", "Φ", "Θ", "Ω", "δ", "∞", "φ", "ε", "∩",
+    "≡", "±", "≥", "≤", "⌠", "⌡", "÷", "≈", "°", "∙", "·", "√", "ⁿ", "²", "■", "\u00a0",
+};
+
+// An entry's name in UTF-8, as the alias layer takes host names: as the
+// archive gives it in Unicode, else its bytes read as DOS's code page (an
+// LHA or RAR archive of DOS days says no charset), as a ZIP archive's are.
+std::string NameOf(archive_entry* entry) {
+  if (const char* utf8 = archive_entry_pathname_utf8(entry)) return utf8;
+  const char* bytes = archive_entry_pathname(entry);
+  if (bytes == nullptr) return {};
+  std::string name;
+  for (const char* p = bytes; *p != '\0'; ++p) {
+    const auto b = static_cast<unsigned char>(*p);
+    if (b < 0x80) name += char(b);
+    else name += HighCp437[b - 0x80];
+  }
+  return name;
+}
+
 // The DOS error and the few words for what libarchive said of an entry's data.
 uint8_t DataError(const std::string& said, std::string& why) {
   const auto says = [&](const char* words) { return said.find(words) != std::string::npos; };
@@ -159,9 +187,8 @@ class PackTree : public DosTree {
         mount.Problem = "a damaged archive (" + ErrorText(reader.get()) + ")";
         return false;
       }
-      const char* utf8 = archive_entry_pathname_utf8(entry);
-      const char* name = utf8 != nullptr ? utf8 : archive_entry_pathname(entry);
-      if (name == nullptr) continue;
+      const std::string name = NameOf(entry);
+      if (name.empty()) continue;
       const mode_t type = archive_entry_filetype(entry);
       const bool link = type == AE_IFLNK || archive_entry_hardlink(entry) != nullptr;
       const bool folder = type == AE_IFDIR;

@@ -240,9 +240,11 @@ TEST(RarDrive, LeavesOutNamesThatLeadAwayAndTellsWhyAnEntryCannotBeRead) {
       .File("KEPT.ANS", "kept")
       .Method("PACKED.ANS", std::string(40, '\x11'), 0x35, 400)
       .Method("UNKNOWN.ANS", "??", 0x40, 2)
+      .File("CAF\x90.ANS", "code page 437")
       .Write(pack.File);
   pc::DosDevice dos(pack.Config());
-  EXPECT_EQ(Names(dos, "D:\\*.*"), (std::vector<std::string>{"KEPT.ANS", "PACKED.ANS", "UNKNOWN.ANS"}));
+  // A name's bytes are code page 437: É is a character, one "_" in the alias.
+  EXPECT_EQ(Names(dos, "D:\\*.*"), (std::vector<std::string>{"CAF_~1.ANS", "KEPT.ANS", "PACKED.ANS", "UNKNOWN.ANS"}));
   EXPECT_EQ(dos.Notices(), (std::vector<std::string>{"archive '" + pack.File.string() +
                                                      "' (drive D:): 2 entries left out: 2 names that could reach "
                                                      "outside the archive (the first: '../EVIL.ANS')"}));
