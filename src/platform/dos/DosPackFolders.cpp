@@ -51,7 +51,8 @@ class PackFolders : public DosTree {
 
   uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override {
     uint8_t error = base_->Read(dir, reading);
-    if (error == DosOk) {
+    const bool inBase = error == DosOk;
+    if (inBase) {
       // Only what a listing shows is looked at: Classify reads a file's first bytes.
       if (depth_ < MaxPackDepth)
         for (DirectoryReading::Name& name : reading.Names)
@@ -64,15 +65,15 @@ class PackFolders : public DosTree {
       if (error != DosOk) return error;
     }
     if (readings_.size() >= MaxReadings) readings_.clear();
-    readings_[reading.Key] = dir;
+    readings_[reading.Key] = Reading{dir, inBase};
     return DosOk;
   }
 
   EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
     const auto it = readings_.find(reading.Key);
     if (it == readings_.end()) return base_->Classify(reading, name);
-    const TreePath dir = it->second;
-    if (!base_->IsDirectory(dir)) {
+    const TreePath dir = it->second.Dir;
+    if (!it->second.InBase) {
       TreePath rest;
       const DosTree* inner = Into(dir, rest);
       return inner != nullptr ? inner->Classify(reading, name) : EntryKind::None;
@@ -129,6 +130,10 @@ class PackFolders : public DosTree {
   }
 
  private:
+  struct Reading {
+    TreePath Dir;
+    bool InBase = false;  // else it came from an archive's tree
+  };
   struct Peeked {
     uint32_t Time = 0, Size = 0;
     bool Pack = false;
@@ -254,7 +259,7 @@ class PackFolders : public DosTree {
   Empty empty_;
   mutable std::vector<Pack> open_;
   mutable TreePath current_;
-  mutable std::unordered_map<std::string, TreePath> readings_;
+  mutable std::unordered_map<std::string, Reading> readings_;
   mutable std::unordered_map<std::string, Peeked> peeked_;
 };
 
