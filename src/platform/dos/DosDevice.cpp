@@ -24,9 +24,6 @@ constexpr std::size_t MaxSearches = 64;
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// An archive shown as a folder is one to DOS: listed, entered and left as one.
-bool IsFolder(EntryKind kind) { return kind == EntryKind::Directory || kind == EntryKind::Pack; }
-
 int DriveIndex(char letter) {
   const char u = DosUpper(letter);
   return (u >= 'A' && u <= 'Z') ? u - 'A' : -1;
@@ -246,7 +243,7 @@ uint8_t DosDevice::Read(int drive, const TreePath& dir, DirectoryReading& readin
 bool DosDevice::Shown(int drive, DirectoryReading& reading, std::size_t i) const {
   DirectoryReading::Name& name = reading.Names[i];
   if (name.Kind == EntryKind::Unknown) name.Kind = drives_[std::size_t(drive)].Tree->Classify(reading, name.Text);
-  return name.Kind == EntryKind::File || name.Kind == EntryKind::Directory || name.Kind == EntryKind::Pack;
+  return name.Kind == EntryKind::File || name.Kind == EntryKind::Directory;
 }
 
 AliasTable& DosDevice::TableOf(const DirectoryReading& reading) const { return tables_[reading.Key]; }
@@ -271,7 +268,7 @@ uint8_t DosDevice::List(int drive, const TreePath& dir, std::vector<Entry>& entr
   for (const std::size_t i : NameAll(drive, reading, table)) {
     const DirectoryReading::Name& name = reading.Names[i];
     if (const std::string* dos = table.DosOf(name.Text))
-      entries.push_back(Entry{name.Text, *dos, IsFolder(name.Kind), name.Kind == EntryKind::Pack});
+      entries.push_back(Entry{name.Text, *dos, name.Kind == EntryKind::Directory});
   }
   return DosOk;
 }
@@ -306,7 +303,7 @@ uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& wan
   for (std::size_t i = 0; i < reading.Names.size(); ++i) {
     if (reading.Names[i].Text != *holder) continue;
     if (!Shown(drive, reading, i)) return DosFileNotFound;
-    hit = Entry{*holder, want, IsFolder(reading.Names[i].Kind), reading.Names[i].Kind == EntryKind::Pack};
+    hit = Entry{*holder, want, reading.Names[i].Kind == EntryKind::Directory};
     return DosOk;
   }
   return DosFileNotFound;
@@ -334,7 +331,7 @@ uint8_t DosDevice::NameIn(int drive, const TreePath& dir, const std::string& hos
     }
   }
   if (name == nullptr) return DosFileNotFound;
-  entry = Entry{host, *name, IsFolder(it->Kind), it->Kind == EntryKind::Pack};
+  entry = Entry{host, *name, it->Kind == EntryKind::Directory};
   return DosOk;
 }
 
@@ -369,9 +366,11 @@ uint8_t DosDevice::Walk(int drive, TreePath& at, const std::vector<std::string>&
       if (!found) return DosPathNotFound;
       continue;
     }
-    if (error == DosFileNotFound || (error == DosOk && !hit.Directory)) return DosPathNotFound;
+    if (error == DosFileNotFound) return DosPathNotFound;
     if (error != DosOk) return error;
     at.push_back(hit.Host);
+    // An archive shown as a folder is entered as one.
+    if (!hit.Directory && !tree.IsPack(at)) return DosPathNotFound;
   }
   return DosOk;
 }
@@ -387,7 +386,7 @@ bool DosDevice::DosPathOf(int drive, const TreePath& at, std::string& dos) const
     if (error == DosAccessDenied) {
       entry.Dos = PlainDosName(host);  // an unreadable directory: no alias can be worked out in it
       if (entry.Dos.empty() || !tree.IsDirectory(prefix)) return false;
-    } else if (error != DosOk || !entry.Directory) {
+    } else if (error != DosOk || (!entry.Directory && !tree.IsPack(prefix))) {
       return false;
     }
     if (dos.back() != '\\') dos += '\\';
@@ -498,10 +497,14 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
   const std::size_t dots = search.Results.size();
   TreePath entryPath = at;
   entryPath.emplace_back();
+  const DosTree& tree = *drives_[std::size_t(path.Drive)].Tree;
   for (const Entry& e : entries) {
-    const uint8_t attr = uint8_t((e.Directory ? AttrDirectory : AttrArchive) | (e.Host.front() == '.' ? AttrHidden : 0));
-    if (!wanted(attr) || !DosMaskMatches(pattern, e.Dos)) continue;
+    if (!DosMaskMatches(pattern, e.Dos)) continue;
     entryPath.back() = e.Host;
+    // Only the files the search finds are looked at for being archives.
+    const bool folder = e.Directory || tree.IsPack(entryPath);
+    const uint8_t attr = uint8_t((folder ? AttrDirectory : AttrArchive) | (e.Host.front() == '.' ? AttrHidden : 0));
+    if (!wanted(attr)) continue;
     search.Results.push_back(Describe(path.Drive, entryPath, e.Dos, attr));
   }
   // A listed memory file stands in front of a host entry of its name.
@@ -644,7 +647,7 @@ uint8_t DosDevice::ResolveFile(std::string_view name, TreePath& file, int& drive
   }
   Entry hit;
   if (const uint8_t error = FindIn(path.Drive, at, NormalDosName(last), hit)) return error;
-  if (hit.Directory && !hit.Pack) return DosAccessDenied;
+  if (hit.Directory) return DosAccessDenied;
   at.push_back(hit.Host);
   file = std::move(at);
   return DosOk;

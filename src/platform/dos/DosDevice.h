@@ -120,7 +120,6 @@ class DosDevice {
     std::string Host;
     std::string Dos;
     bool Directory = false;
-    bool Pack = false;  // an archive shown as a folder, whose own bytes open as a file
   };
   struct Found {
     std::string Name;

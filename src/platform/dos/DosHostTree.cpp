@@ -90,6 +90,11 @@ class HostFile : public DosFileSource {
 class HostTree : public DosTree {
  public:
   HostTree(std::string root, std::vector<unsigned> groups) : root_(std::move(root)), groups_(std::move(groups)) {}
+  ~HostTree() override {
+    if (rootFd_ >= 0) close(rootFd_);
+  }
+  HostTree(const HostTree&) = delete;
+  HostTree& operator=(const HostTree&) = delete;
 
   bool Ready() const override {
     struct stat st {};
@@ -154,6 +159,33 @@ class HostTree : public DosTree {
     return stamp;
   }
 
+  // A listing asks this of every file it shows: one open below the root
+  // that follows no link, instead of resolving the whole path first. A name
+  // that is a link is read the careful way, as Open reads it.
+  long Peek(const TreePath& path, char* into, std::size_t count) const override {
+    if (path.empty()) return -1;
+    std::string relative;
+    for (const std::string& part : path) relative += (relative.empty() ? "" : "/") + part;
+    open_how how{};
+    how.flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    int fd = -1;
+    for (int tries = 0; tries < 2 && fd < 0; ++tries) {
+      // A root that has gone since it was opened is opened again, once.
+      if (tries == 1 && !ReopenRoot()) break;
+      if (rootFd_ < 0 && !ReopenRoot()) break;
+      fd = int(syscall(SYS_openat2, rootFd_, relative.c_str(), &how, sizeof how));
+    }
+    if (fd < 0) return errno == ENOENT || errno == ENOTDIR || errno == EACCES ? -1 : DosTree::Peek(path, into, count);
+    struct stat st {};
+    long got = -1;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      do got = long(read(fd, into, count)); while (got < 0 && errno == EINTR);
+    }
+    close(fd);
+    return got;
+  }
+
   uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& /*why*/) const override {
     const std::string real = CanonicalPath(HostPath(path));
     if (real.empty()) return OpenError(errno);
@@ -215,8 +247,16 @@ class HostTree : public DosTree {
     return fd;
   }
 
+  // The root, kept open for Peek.
+  bool ReopenRoot() const {
+    if (rootFd_ >= 0) close(rootFd_);
+    rootFd_ = open(root_.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return rootFd_ >= 0;
+  }
+
   std::string root_;
   std::vector<unsigned> groups_;
+  mutable int rootFd_ = -1;
 };
 
 }  // namespace

@@ -50,14 +50,10 @@ class PackFolders : public DosTree {
   }
 
   uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override {
+    stamped_ = false;
     uint8_t error = base_->Read(dir, reading);
     const bool inBase = error == DosOk;
-    if (inBase) {
-      // Only what a listing shows is looked at: Classify reads a file's first bytes.
-      if (depth_ < MaxPackDepth)
-        for (DirectoryReading::Name& name : reading.Names)
-          if (name.Kind == EntryKind::File) name.Kind = EntryKind::Unknown;
-    } else {
+    if (!inBase) {
       TreePath rest;
       const DosTree* inner = Into(dir, rest);
       if (inner == nullptr) return error;
@@ -71,32 +67,23 @@ class PackFolders : public DosTree {
 
   EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
     const auto it = readings_.find(reading.Key);
-    if (it == readings_.end()) return base_->Classify(reading, name);
-    const TreePath dir = it->second.Dir;
-    if (!it->second.InBase) {
-      TreePath rest;
-      const DosTree* inner = Into(dir, rest);
-      return inner != nullptr ? inner->Classify(reading, name) : EntryKind::None;
-    }
-    const EntryKind kind = base_->Classify(reading, name);
-    if (kind != EntryKind::File || depth_ >= MaxPackDepth) return kind;
-    TreePath path = dir;
-    path.push_back(name);
-    // What the first bytes said is kept while the file's date and size stay:
-    // a listing's second search, and the next listing, read a stamp only.
-    const EntryStamp stamp = base_->Stamp(path);
-    const std::string key = reading.Key + '\0' + name;
-    const auto seen = peeked_.find(key);
-    if (seen != peeked_.end() && seen->second.Time == stamp.Time && seen->second.Size == stamp.Size)
-      return seen->second.Pack ? EntryKind::Pack : EntryKind::File;
-    const bool pack = IsPack(path);
-    if (peeked_.size() >= MaxPeeked) peeked_.clear();
-    peeked_[key] = Peeked{stamp.Time, stamp.Size, pack};
-    return pack ? EntryKind::Pack : EntryKind::File;
+    if (it == readings_.end() || it->second.InBase) return base_->Classify(reading, name);
+    TreePath rest;
+    const DosTree* inner = Into(it->second.Dir, rest);
+    return inner != nullptr ? inner->Classify(reading, name) : EntryKind::None;
+  }
+
+  bool IsPack(const TreePath& path) const override {
+    if (path.empty()) return false;
+    const EntryStamp stamp = BaseStamp(path, true);
+    if (stamp.Time != 0 || stamp.Size != 0) return depth_ < MaxPackDepth && LooksLikePack(path, stamp);
+    TreePath rest;
+    const DosTree* inner = Into(path, rest);
+    return inner != nullptr && !rest.empty() && inner->IsPack(rest);
   }
 
   EntryStamp Stamp(const TreePath& path) const override {
-    const EntryStamp stamp = base_->Stamp(path);
+    const EntryStamp stamp = BaseStamp(path, false);
     if (path.empty() || stamp.Time != 0 || stamp.Size != 0 || base_->IsDirectory(path)) return stamp;
     TreePath rest;
     const DosTree* inner = Into(path, rest);
@@ -143,12 +130,35 @@ class PackFolders : public DosTree {
     std::unique_ptr<DosTree> Tree;  // none: damaged, an empty folder
   };
 
-  bool IsPack(const TreePath& path) const {
+  // base_'s stamp of a path. A search asks IsPack and then Stamp of each
+  // file it finds: the second takes the first's answer, once; any reading
+  // of a directory forgets it, so that no stamp outlives the lookup.
+  EntryStamp BaseStamp(const TreePath& path, bool keep) const {
+    if (stamped_ && path == stampedPath_) {
+      stamped_ = keep;
+      return stamp_;
+    }
+    stamp_ = base_->Stamp(path);
+    stampedPath_ = path;
+    stamped_ = keep;
+    return stamp_;
+  }
+
+  // A file of base_ by its first bytes; what they said is kept while its
+  // date and size stay, so that a listing's second search, and the next
+  // listing, read a stamp only.
+  bool LooksLikePack(const TreePath& path, const EntryStamp& stamp) const {
+    const std::string key = Joined({}, path);
+    const auto seen = peeked_.find(key);
+    if (seen != peeked_.end() && seen->second.Time == stamp.Time && seen->second.Size == stamp.Size)
+      return seen->second.Pack;
     char first[ArchiveSignatureBytes];
     const long got = base_->Peek(path, first, sizeof first);
-    if (got <= 0) return false;
-    const ArchiveFormat format = ArchiveFormatOf(std::string_view(first, std::size_t(got)));
-    return format != ArchiveFormat::None && Readable(format);
+    const ArchiveFormat format = got > 0 ? ArchiveFormatOf(std::string_view(first, std::size_t(got))) : ArchiveFormat::None;
+    const bool pack = format != ArchiveFormat::None && Readable(format);
+    if (peeked_.size() >= MaxPeeked) peeked_.clear();
+    peeked_[key] = Peeked{stamp.Time, stamp.Size, pack};
+    return pack;
   }
 
   // The tree of the archive `path` goes into, and the rest of the path in
@@ -168,7 +178,7 @@ class PackFolders : public DosTree {
       if (!base_->IsDirectory(at)) break;
       ++depth;
     }
-    if (depth >= path.size() || !IsPack(at)) return nullptr;
+    if (depth >= path.size() || !LooksLikePack(at, base_->Stamp(at))) return nullptr;
     const Pack& pack = Enter(at);
     rest.assign(path.begin() + std::ptrdiff_t(at.size()), path.end());
     return pack.Tree ? pack.Tree.get() : &empty_;
@@ -259,6 +269,9 @@ class PackFolders : public DosTree {
   Empty empty_;
   mutable std::vector<Pack> open_;
   mutable TreePath current_;
+  mutable bool stamped_ = false;
+  mutable TreePath stampedPath_;
+  mutable EntryStamp stamp_;
   mutable std::unordered_map<std::string, Reading> readings_;
   mutable std::unordered_map<std::string, Peeked> peeked_;
 };

@@ -22,7 +22,6 @@ enum class EntryKind : uint8_t {
   File,
   Directory,
   Unknown,    // only Classify can tell
-  Pack,       // an archive file shown as a folder; opened by its name, its own bytes
 };
 
 // One reading of a directory.
@@ -71,6 +70,10 @@ class DosTree {
   // DosOk or a DOS error (2 when the entry is no longer a file DOS shows);
   // `why` as for DosFileSource::ReadError.
   virtual uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const = 0;
+  // Whether the file at `path` is an archive shown as a folder (an archive
+  // file of a tree of MakePackFolders): DOS lists it, enters and leaves it
+  // as a directory, and opens it by its name as the file it is.
+  virtual bool IsPack(const TreePath& /*path*/) const { return false; }
   // The drive's current directory is now `current`: what a tree opened for
   // places elsewhere (an archive entered as a folder) it may let go.
   virtual void Settle(const TreePath& /*current*/) const {}
