@@ -104,6 +104,54 @@ void RarMaker::Write(const std::filesystem::path& path) const {
   std::ofstream(path, std::ios::binary) << Bytes();
 }
 
+namespace {
+
+// LHA's CRC-16 (polynomial A001h, reflected).
+uint16_t Crc16(const std::string& bytes) {
+  uint16_t crc = 0;
+  for (const char c : bytes) {
+    crc = uint16_t(crc ^ static_cast<unsigned char>(c));
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
+  }
+  return crc;
+}
+
+}  // namespace
+
+LhaMaker& LhaMaker::Stored(const std::string& name, const std::string& bytes) {
+  entries_.push_back({name, "-lh0-", bytes, uint32_t(bytes.size()), Crc16(bytes)});
+  return *this;
+}
+
+LhaMaker& LhaMaker::Method(const std::string& name, const std::string& method, const std::string& bytes,
+                           uint32_t size) {
+  entries_.push_back({name, method, bytes, size, 0});
+  return *this;
+}
+
+std::string LhaMaker::Bytes() const {
+  std::string out;
+  for (const Entry& e : entries_) {
+    // Method, packed and original sizes, DOS time, attribute, level 0, the
+    // name, the CRC; led by the header's size and its byte sum.
+    std::string body = e.Method;
+    Put32(body, uint32_t(e.Bytes.size()));
+    Put32(body, e.Size);
+    Put32(body, DosTime(RarMaker::Date));
+    body += char(0x20);
+    body += char(0);
+    body += char(e.Name.size());
+    body += e.Name;
+    Put16(body, e.Crc);
+    unsigned sum = 0;
+    for (const char c : body) sum += static_cast<unsigned char>(c);
+    out += char(body.size());
+    out += char(sum & 0xFF);
+    out += body + e.Bytes;
+  }
+  return out + std::string(1, '\0');  // the end of the archive
+}
+
 std::string MissingWriter(const std::string& program, const std::string& package) {
   for (const char* dir : {"/usr/bin/", "/bin/", "/usr/local/bin/"})
     if (access((dir + program).c_str(), X_OK) == 0) return {};

@@ -39,6 +39,23 @@ class RarMaker {
   std::vector<Entry> entries_;
 };
 
+// LHA archives of level-0 headers written here, for what Debian's writer
+// will not make: entries in any method ("-lh1-") holding the bytes given.
+class LhaMaker {
+ public:
+  LhaMaker& Stored(const std::string& name, const std::string& bytes);  // -lh0-, with its CRC
+  LhaMaker& Method(const std::string& name, const std::string& method, const std::string& bytes, uint32_t size);
+  std::string Bytes() const;
+
+ private:
+  struct Entry {
+    std::string Name, Method, Bytes;
+    uint32_t Size = 0;
+    uint16_t Crc = 0;
+  };
+  std::vector<Entry> entries_;
+};
+
 // The writer a format's test needs; empty when it is installed, else why the
 // test is skipped.
 std::string MissingWriter(const std::string& program, const std::string& package);

@@ -110,28 +110,50 @@ uint8_t DataError(const std::string& said, std::string& why) {
   return DosDataError;
 }
 
-// An entry opened for reading, with a reader of its own at the entry. A
-// format checks its CRC as the data ends, while DOS reads a file to exactly
-// its size: the read that reaches the end asks for one byte more.
+// An entry opened for reading, with a reader of its own at the entry, read
+// a block of libarchive's at a time. A format checks its CRC as the data
+// ends, while DOS reads a file to exactly its size: the read that reaches the
+// size also reads on to the entry's end.
 class PackFile : public DosFileSource {
  public:
   PackFile(Reader reader, std::shared_ptr<const std::string> bytes, uint64_t size)
       : reader_(std::move(reader)), bytes_(std::move(bytes)), size_(size) {}
 
-  long Read(char* into, std::size_t count) override {
-    if (!reader_ || failed_) return -1;
-    const la_ssize_t got = archive_read_data(reader_.get(), into, count);
-    if (got < 0) return Failed(ErrorText(reader_.get()));
-    position_ += uint64_t(got);
-    if (got == 0 && position_ < size_ && count > 0) return Failed({}, "it ends before the size the archive gives it");
-    if (!checkedEnd_ && got > 0 && position_ >= size_) {
-      checkedEnd_ = true;
-      char beyond = 0;
-      const la_ssize_t more = archive_read_data(reader_.get(), &beyond, 1);
-      if (more < 0) return Failed(ErrorText(reader_.get()));
-      if (more > 0) return Failed({}, "it goes on past the size the archive gives it");
+  // The first block, read at open: a method libarchive cannot unpack is
+  // known then, as a ZIP entry's is. False, with the reason, for that.
+  bool Prime(uint8_t& error, std::string& why) {
+    if (!Fetch() && failed_ && sizeWrong_.empty()) {
+      std::string words;
+      if (DataError(said_, words) == DosReadFault && words.rfind("it is compressed", 0) == 0) {
+        error = DosReadFault;
+        why = words;
+        return false;
+      }
     }
-    return long(got);
+    return true;
+  }
+
+  long Read(char* into, std::size_t count) override {
+    std::size_t done = 0;
+    while (done < count && !failed_) {
+      if (left_ == 0 && !TakePending() && (ended_ || !Fetch())) break;
+      const std::size_t n = std::min(count - done, left_);
+      if (block_ != nullptr) std::memcpy(into + done, block_, n);
+      else std::memset(into + done, 0, n);  // a hole the format leaves
+      if (block_ != nullptr) block_ += n;
+      left_ -= n;
+      done += n;
+      position_ += n;
+    }
+    if (!failed_ && position_ >= size_ && !ended_) CheckEnd();
+    if (done > 0 && !(failed_ && position_ >= size_)) return long(done);
+    if (failed_) return -1;
+    if (count > 0 && position_ < size_) {
+      failed_ = true;
+      sizeWrong_ = "it ends before the size the archive gives it";
+      return -1;
+    }
+    return long(done);
   }
   uint8_t ReadError(std::string& why) const override {
     if (!sizeWrong_.empty()) {
@@ -150,18 +172,75 @@ class PackFile : public DosFileSource {
   }
 
  private:
-  long Failed(std::string said, std::string sizeWrong = {}) {
+  // The next block into block_ and left_ (a hole before it first, as zeros);
+  // false at the end or on an error.
+  bool Fetch() {
+    if (!reader_) return Fail("the entry is closed");
+    for (;;) {
+      const void* data = nullptr;
+      std::size_t size = 0;
+      la_int64_t offset = 0;
+      const int r = archive_read_data_block(reader_.get(), &data, &size, &offset);
+      if (r == ARCHIVE_EOF) {
+        ended_ = true;
+        return false;
+      }
+      if (r != ARCHIVE_OK) return Fail(ErrorText(reader_.get()));
+      if (offset < 0 || uint64_t(offset) < fetched_) return Fail("its blocks overlap");
+      const uint64_t hole = uint64_t(offset) - fetched_;
+      fetched_ = uint64_t(offset) + size;
+      if (hole > 0) {
+        pending_ = static_cast<const char*>(data);
+        pendingSize_ = size;
+        block_ = nullptr;
+        left_ = std::size_t(std::min<uint64_t>(hole, size_ + 1));
+        return true;
+      }
+      if (size == 0) continue;
+      block_ = static_cast<const char*>(data);
+      left_ = size;
+      return true;
+    }
+  }
+  // The block that followed a hole, once the hole is read.
+  bool TakePending() {
+    if (pending_ == nullptr) return false;
+    block_ = pending_;
+    left_ = pendingSize_;
+    pending_ = nullptr;
+    return left_ > 0;
+  }
+  // After the entry's size: what is left must be nothing, and the format's
+  // own check at its end must hold.
+  void CheckEnd() {
+    if (left_ > 0 || TakePending()) {
+      failed_ = true;
+      sizeWrong_ = "it goes on past the size the archive gives it";
+      return;
+    }
+    while (!ended_ && !failed_) {
+      if (Fetch() && left_ > 0) {
+        failed_ = true;
+        sizeWrong_ = "it goes on past the size the archive gives it";
+      }
+    }
+  }
+  bool Fail(std::string said) {
     failed_ = true;
     said_ = std::move(said);
-    sizeWrong_ = std::move(sizeWrong);
-    return -1;
+    return false;
   }
 
   Reader reader_;
   std::shared_ptr<const std::string> bytes_;  // the memory the reader reads, kept while it does
   uint64_t size_;
-  uint64_t position_ = 0;
-  bool checkedEnd_ = false;
+  uint64_t position_ = 0;  // what DOS has been given
+  uint64_t fetched_ = 0;   // the entry's bytes libarchive has given, holes included
+  const char* block_ = nullptr;
+  std::size_t left_ = 0;
+  const char* pending_ = nullptr;  // a block that follows a hole
+  std::size_t pendingSize_ = 0;
+  bool ended_ = false;
   bool failed_ = false;
   std::string said_;
   std::string sizeWrong_;
@@ -227,7 +306,10 @@ class PackTree : public DosTree {
     }
     Reader reader;
     if (const uint8_t error = ReaderAt(node->Index, reader, why)) return error;
-    file = std::make_unique<PackFile>(std::move(reader), origin_.Bytes, node->Size);
+    auto opened = std::make_unique<PackFile>(std::move(reader), origin_.Bytes, node->Size);
+    uint8_t error = DosOk;
+    if (!opened->Prime(error, why)) return error;
+    file = std::move(opened);
     return DosOk;
   }
 

@@ -266,4 +266,22 @@ TEST(RarDrive, LeavesOutNamesThatLeadAwayAndTellsWhyAnEntryCannotBeRead) {
   }
 }
 
+// LHarc's older methods: libarchive lists them and cannot unpack them, which
+// the open says, as it does of a ZIP entry's method.
+TEST(LhaDrive, AMethodLibarchiveCannotUnpackIsAReadFaultAtOpenWithTheReason) {
+  Pack pack(Formats[0]);
+  std::ofstream(pack.File, std::ios::binary)
+      << testing_support::LhaMaker().Stored("A.ANS", "stored").Method("B.ANS", "-lh1-", "\x12\x34\x56", 10).Bytes();
+  pc::DosDevice dos(pack.Config());
+  EXPECT_EQ(Names(dos, "D:\\*.*"), (std::vector<std::string>{"A.ANS", "B.ANS"}));
+  std::string bytes, why;
+  EXPECT_EQ(ReadAll(dos, "D:\\A.ANS", bytes, why), DosOk) << why;
+  EXPECT_EQ(bytes, "stored");
+  FileHandle file = 0;
+  EXPECT_EQ(dos.OpenFile("D:\\B.ANS", file), pc::DosReadFault);
+  EXPECT_EQ(dos.FailureReason(),
+            "it is compressed in a way Kestrel cannot unpack (Unsupported lzh compression method -lh1-)");
+  EXPECT_EQ(dos.OpenFiles(), 0u);
+}
+
 }  // namespace
