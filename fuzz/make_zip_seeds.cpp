@@ -126,6 +126,8 @@ int main(int argc, char** argv) {
       {"README.NFO", "notes\r\n"}, {"ART/KESTREL.ANS", more}, {"ART/a long name.ans", Art}};
   if (testing_support::MissingWriter("lha", "jlha-utils").empty()) testing_support::MakeLha(out / "plain.lzh", files);
   if (testing_support::MissingWriter("7zz", "7zip").empty()) testing_support::Make7z(out / "plain.7z", files);
+  std::ofstream(out / "legacy.lzh", std::ios::binary)
+      << testing_support::LhaMaker().Stored("A.ANS", Art).Method("B.ANS", "-lh1-", "\x12\x34\x56", 10).Bytes();
   const std::string inner = ZipMaker().File("DEEP.ANS", Art).Bytes();
   const std::string rar = RarMaker().File("INNER.ZIP", inner).File("BROKEN.ZIP", "PK\x03\x04broken").Bytes();
   ZipMaker().File("PACK.RAR", rar).File("TOP.ANS", Art).Write(out / "nested.zip");
