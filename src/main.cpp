@@ -15,11 +15,11 @@
 #include <system_error>
 #include <vector>
 
-#include "host/monitor/Capture.h"
 #include "host/Escape.h"
 #include "host/FrontEnds.h"
-#include "host/script/KeyScript.h"
+#include "host/monitor/Capture.h"
 #include "host/monitor/Monitor.h"
+#include "host/script/KeyScript.h"
 #include "host/script/ScriptedFrontEnd.h"
 #include "launcher/FileStart.h"
 #include "launcher/Places.h"

@@ -1,5 +1,6 @@
 // The DOS device on temporary host directories mounted as drives.
 #include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstring>
 #include <ctime>
 #include <filesystem>

@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "platform/dos/DosTree.h"
 #include "platform/Modules.h"
+#include "platform/dos/DosTree.h"
 
 namespace pc {
 
