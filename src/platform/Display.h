@@ -1,5 +1,5 @@
 // What the monitor needs to draw one frame, taken from the VGA registers and
-// memory alone. The machine fills it in; the monitor (src/host) turns it into
+// memory alone. The machine fills it in; the monitor (src/host/monitor) turns it into
 // pixels; front ends use both.
 #pragma once
 

@@ -40,7 +40,7 @@ class FrameChangeDetector {
   uint64_t last_ = 0;
 };
 
-// Writes a picture as PNG, replacing the file as ReplaceFile does (host/Capture.h);
+// Writes a picture as PNG, replacing the file as ReplaceFile does (host/monitor/Capture.h);
 // false, and why when asked, when it was not written.
 bool WritePng(const std::string& path, const Picture& picture, std::string* why = nullptr);
 
