@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/ShortText.h"
+#include "platform/Platform.h"
 
 struct FileEntry {
   ShortText<12> Name;

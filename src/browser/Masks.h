@@ -1,7 +1,7 @@
 // The masks that choose which files the browser lists.
 #pragma once
 
-#include "platform/ShortText.h"
+#include "platform/Platform.h"
 
 struct MaskEntry {
   ShortText<12> Mask;

@@ -17,7 +17,6 @@
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
-#include "screen/MainScreen.h"
 #include "textview/TextView.h"
 
 namespace launcher {
@@ -65,7 +64,6 @@ std::vector<uint32_t> NumberColours(const pc::DisplayState& d, std::array<uint8_
 // Runs on the machine: the viewer's mode and bit 7, its loading, and then
 // every row the file reached through the monitor, a band at a time.
 void RenderProgram() {
-  VideoSegment = ColourTextSegment;
   SetTextMode(Job->Rows == 50 ? TextMode80x50 : TextMode80x25);
   ApplyBit7(Job->Ice);
   const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
@@ -83,7 +81,7 @@ void RenderProgram() {
   std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
   std::vector<uint8_t> lines;
   pc::Picture band;
-  const TextRow* row = TextViewer.Rows.Head;
+  const TextRow* row = PictureRows();
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
     for (int i = 0; i < n; ++i, row = row->Next)

@@ -1,6 +1,6 @@
 // What the monitor needs to draw one frame, taken from the VGA registers and
-// memory alone. The machine fills it in; the monitor (src/host) turns it into
-// pixels; front ends use both.
+// memory alone. The machine fills it in; the monitor (src/host/monitor) turns
+// it into pixels; front ends use both.
 #pragma once
 
 #include <cstdint>

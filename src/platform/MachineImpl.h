@@ -11,12 +11,12 @@
 
 #include "platform/BiosData.h"
 #include "platform/Clock.h"
-#include "platform/dos/DosDevice.h"
 #include "platform/Heap.h"
 #include "platform/Interrupts.h"
 #include "platform/Keyboard.h"
 #include "platform/Machine.h"
 #include "platform/Timer.h"
+#include "platform/dos/DosDevice.h"
 #include "platform/vga/VgaAdapter.h"
 
 namespace pc {

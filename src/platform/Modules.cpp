@@ -40,4 +40,19 @@ void* OpenModule(const std::string& name, std::string& whyNot) {
   return nullptr;
 }
 
+void* ModuleEntry(const std::string& name, const char* symbol, const std::string& what, std::string& whyNot) {
+  std::string why;
+  void* module = OpenModule(name, why);
+  if (module == nullptr) {
+    whyNot = "no " + what + ": " + why;
+    return nullptr;
+  }
+  void* entry = ::dlsym(module, symbol);
+  if (entry == nullptr) {
+    const char* error = ::dlerror();
+    whyNot = "the " + what + " has no entry: " + (error != nullptr ? error : symbol);
+  }
+  return entry;
+}
+
 }  // namespace pc

@@ -1,6 +1,8 @@
 // The services of the PC that the program may use: BIOS video, DOS, keyboard,
 // timer and interrupt vectors, VGA ports and memory, heap, run-time error,
-// random numbers. The program includes this header and nothing of the host.
+// random numbers, and the length-prefixed texts of its records (ShortText).
+// The program includes this header and nothing else of the platform or the
+// host.
 //
 // All calls act on the machine that is currently running (pc::Machine::Run).
 #pragma once

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ShortText.h"
+#include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
 #include "screen/Keys.h"
@@ -256,3 +256,5 @@ int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
   V.Rows.WindowToStart(V.ScreenRows);
   return V.Reached;
 }
+
+const TextRow* PictureRows() { return V.Rows.Head; }

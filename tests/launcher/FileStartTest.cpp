@@ -10,9 +10,9 @@
 
 #include "host/monitor/Capture.h"
 #include "launcher/FileStart.h"
+#include "launcher/Screens.h"
 #include "platform/Machine.h"
 #include "shell/Shell.h"
-#include "launcher/Screens.h"
 #include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 

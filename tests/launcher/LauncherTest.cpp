@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "host/Escape.h"
+#include "host/terminal/ScreenModel.h"
 #include "launcher/Places.h"
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
+#include "support/PtyRun.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
-#include "support/PtyRun.h"
-#include "host/terminal/ScreenModel.h"
 
 namespace {
 

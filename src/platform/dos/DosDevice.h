@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/DosNames.h"
-#include "platform/dos/DosTree.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "platform/dos/DosNames.h"
+#include "platform/dos/DosTree.h"
 
 namespace pc {
 

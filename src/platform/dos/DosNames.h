@@ -1,4 +1,4 @@
-// The DOS device's name helpers (private to src/platform/Dos*.cpp).
+// The DOS device's name helpers (private to src/platform/dos/).
 #pragma once
 
 #include <array>

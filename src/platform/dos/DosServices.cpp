@@ -3,9 +3,9 @@
 // code as a run-time error, as the DOS run time does.
 #include <string>
 
-#include "platform/dos/DosDevice.h"
 #include "platform/MachineImpl.h"
 #include "platform/Platform.h"
+#include "platform/dos/DosDevice.h"
 
 namespace {
 

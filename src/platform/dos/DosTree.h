@@ -1,5 +1,5 @@
 // What a DOS drive holds: a tree of directories and files (private to
-// src/platform/Dos*.cpp). The DOS device does everything DOS about it - 8.3
+// src/platform/dos/). The DOS device does everything DOS about it - 8.3
 // names and their aliases, paths, current directories, searches, text lines
 // and blocks - and asks a tree only to read one directory and to open one
 // file. A host directory is one kind of tree; an archive can be another.

@@ -10,9 +10,9 @@
 
 #include "host/FrontEnds.h"
 #include "host/window/Window.h"
+#include "platform/Platform.h"
 #include "support/MonitorFixture.h"
 #include "support/VirtualDisplay.h"
-#include "platform/Platform.h"
 
 #ifdef __SANITIZE_ADDRESS__
 // D-Bus, which SDL starts for the desktop's services, keeps blocks until the

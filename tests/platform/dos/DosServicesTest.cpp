@@ -8,24 +8,14 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "platform/dos/DriveD.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using testing::HasSubstr;
-using testing_support::TempDir;
 
-class DosServicesTest : public ::testing::Test {
- protected:
-  pc::MachineConfig Config(const std::string& start = "") const {
-    pc::MachineConfig config;
-    config.Mounts = {{'D', Dir.Str()}};
-    config.StartDirectory = start.empty() ? Dir.Str() : start;
-    config.HostPathSet = true;
-    return config;
-  }
-  TempDir Dir;
-};
+class DosServicesTest : public testing_support::DriveDTest {};
 
 TEST_F(DosServicesTest, TheMachineStartsInTheStartDirectory) {
   Dir.MakeDir("art/new");
