@@ -159,6 +159,19 @@ uint32_t DosFileSize(FileHandle file);
 void DosBlockRead(FileHandle file, void* buffer, uint16_t count);  // exactly count
 void DosClose(FileHandle file);
 
+// The same files as DOS's handle functions give them to a program that checks
+// the carry flag itself: every failure is an error code, never a run-time
+// error. For reading what a file may carry besides its picture, where a file
+// that cannot be read only means there is nothing to show.
+enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
+uint8_t DosOpenHandle(std::string_view name, FileHandle& file);  // INT 21h AX=3D00h
+// INT 21h AH=42h: position becomes offset from the origin; a position past
+// the end is allowed (a read there gets nothing), one before the start is not.
+uint8_t DosSeekHandle(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position);
+// INT 21h AH=3Fh: up to count bytes; got is less only at the end of the file.
+uint8_t DosReadHandle(FileHandle file, void* buffer, uint16_t count, uint16_t& got);
+uint8_t DosCloseHandle(FileHandle file);  // INT 21h AH=3Eh
+
 [[noreturn]] void DosExit(uint8_t code);
 
 // ---------------------------------------------------------------- run time

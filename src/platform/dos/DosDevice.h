@@ -29,6 +29,7 @@ constexpr uint8_t DosAccessDenied = 5;
 constexpr uint8_t DosInvalidHandle = 6;
 constexpr uint8_t DosDataError = 23;  // DOS's "data error (CRC)": damaged data in an archive
 constexpr uint8_t DosReadFault = 30;
+constexpr uint8_t DosNegativeSeek = 131;  // a seek to before the start of a file
 constexpr uint8_t DosReadPastEnd = 100;  // the run time's "disk read error"
 
 // A few words for a DOS error code, for run-time error reports.
@@ -96,6 +97,10 @@ class DosDevice {
   uint8_t TextSkipLine(FileHandle file);
   uint8_t FileSize(FileHandle file, uint32_t& size) const;
   uint8_t BlockRead(FileHandle file, void* buffer, uint16_t count);
+  // INT 21h AH=42h: the position from the start, the current one or the end.
+  uint8_t Seek(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position);
+  // INT 21h AH=3Fh: up to count bytes; fewer only at the end of the file.
+  uint8_t Read(FileHandle file, void* buffer, uint16_t count, uint16_t& got);
   uint8_t Close(FileHandle file);
   std::size_t OpenFiles() const { return files_.size(); }
   // How a file is named in reports: the full DOS path ("C:\ART\X.ANS") when
@@ -133,6 +138,7 @@ class DosDevice {
     std::string Name;  // DOS path, for reports
     std::vector<char> Buffer;
     std::size_t Pos = 0, Len = 0;
+    uint64_t Taken = 0;  // bytes taken from the source: the position past the buffer
   };
   struct Path {
     int Drive = 0;

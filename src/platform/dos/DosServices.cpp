@@ -79,3 +79,15 @@ void DosClose(FileHandle file) {
   const std::string name = Dos().NameOf(file);
   if (const uint8_t code = Dos().Close(file)) Fail(code, "close", name);
 }
+
+uint8_t DosOpenHandle(std::string_view name, FileHandle& file) { return Dos().OpenFile(name, file); }
+
+uint8_t DosSeekHandle(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position) {
+  return Dos().Seek(file, offset, origin, position);
+}
+
+uint8_t DosReadHandle(FileHandle file, void* buffer, uint16_t count, uint16_t& got) {
+  return Dos().Read(file, buffer, count, got);
+}
+
+uint8_t DosCloseHandle(FileHandle file) { return Dos().Close(file); }
