@@ -141,6 +141,23 @@ struct SearchRec {
 uint8_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
 uint8_t DosFindNext(SearchRec& rec);
 
+// The directory search of a DOS with long file names (INT 21h AX=714Eh,
+// 714Fh, 71A1h). The mask is matched against both names of an entry; each
+// result gives both. A search holds its handle until it is closed. A DOS
+// without long names answers DosInvalidFunction.
+constexpr uint8_t DosInvalidFunction = 1;
+struct LongSearchRec {
+  uint8_t Attr = 0;
+  uint32_t Time = 0;
+  uint32_t Size = 0;
+  std::string LongName;   // up to 255 characters, code page 437
+  std::string ShortName;  // 8.3, upper case
+  uint32_t Handle = 0;
+};
+uint8_t DosFindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec);
+uint8_t DosFindNextLong(LongSearchRec& rec);
+uint8_t DosFindCloseLong(LongSearchRec& rec);
+
 std::string DosGetEnv(std::string_view name);
 // The name to open for the first of: name in the current directory, then in
 // each directory of the ";"-separated list; empty when none exists.

@@ -83,6 +83,9 @@ class DosDevice {
   uint8_t ChangeDirectory(std::string_view path);
   uint8_t FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
   uint8_t FindNext(SearchRec& rec);
+  uint8_t FindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec);
+  uint8_t FindNextLong(LongSearchRec& rec);
+  uint8_t FindCloseLong(LongSearchRec& rec);
   std::size_t ActiveSearches() const { return searches_.size(); }
 
   // ---- environment
@@ -128,6 +131,7 @@ class DosDevice {
     uint8_t Attr = 0;
     uint32_t Time = 0;
     uint32_t Size = 0;
+    std::string Long;  // code page 437
   };
   struct Search {
     std::vector<Found> Results;
@@ -180,6 +184,9 @@ class DosDevice {
   uint8_t Peek(File& file, int& c);
   uint8_t ReadFailure(const File& file);  // the source's DOS error, its reason kept
   Found Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const;
+  // The search of find first, short or long; its handle.
+  uint8_t StartSearch(std::string_view mask, uint8_t attributes, bool longNames, uint32_t& handle);
+  const Found* NextFound(uint32_t& handle, bool keepOpen);
   void FillRec(SearchRec& rec);
 
   std::array<Drive, 26> drives_;
@@ -197,6 +204,8 @@ class DosDevice {
   std::map<FileHandle, File> files_;
   std::vector<std::string> notices_;
   mutable std::string failureReason_;  // of the last file operation
+  bool longNames_ = true;
+  Found lastFound_;  // the last result of a search that has ended
   std::vector<MemoryFile> memoryFiles_;
   std::vector<bool> memoryOpened_;
 };

@@ -32,6 +32,14 @@ uint8_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) 
 
 uint8_t DosFindNext(SearchRec& rec) { return Dos().FindNext(rec); }
 
+uint8_t DosFindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec) {
+  return Dos().FindFirstLong(mask, attributes, rec);
+}
+
+uint8_t DosFindNextLong(LongSearchRec& rec) { return Dos().FindNextLong(rec); }
+
+uint8_t DosFindCloseLong(LongSearchRec& rec) { return Dos().FindCloseLong(rec); }
+
 std::string DosGetEnv(std::string_view name) { return Dos().GetEnv(name); }
 
 std::string DosFileSearch(std::string_view name, std::string_view directories) {
