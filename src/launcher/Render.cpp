@@ -14,9 +14,11 @@
 #include "host/monitor/Capture.h"
 #include "host/monitor/Monitor.h"
 #include "host/monitor/PngStream.h"
+#include "launcher/Info.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
+#include "screen/Sauce.h"
 #include "textview/TextView.h"
 
 namespace launcher {
@@ -66,6 +68,14 @@ std::vector<uint32_t> NumberColours(const pc::DisplayState& d, std::array<uint8_
 void RenderProgram() {
   SetTextMode(Job->Rows == 50 ? TextMode80x50 : TextMode80x25);
   ApplyBit7(Job->Ice);
+  // What the artist recorded goes into the picture's own texts.
+  std::vector<pc::PngStream::Text> texts;
+  SauceRecord record;
+  if (ReadSauce(DosName, record)) {
+    if (!record.Title.Empty()) texts.emplace_back("Title", Utf8Of(record.Title.View()));
+    if (!record.Author.Empty()) texts.emplace_back("Author", Utf8Of(record.Author.View()));
+    if (!record.Group.Empty()) texts.emplace_back("Description", Utf8Of(record.Group.View()));
+  }
   const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
 
   pc::DisplayState d = pc::Machine::Current().Display();
@@ -76,7 +86,7 @@ void RenderProgram() {
   const std::vector<uint32_t> colours = NumberColours(d, numbered);
   d.Dac = numbered.data();
   const int width = 80 * d.CharWidth;
-  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours)) CannotWrite();
+  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours, texts)) CannotWrite();
 
   std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
   std::vector<uint8_t> lines;
@@ -111,7 +121,8 @@ RenderResult RenderToPng(const RenderJob& job) {
   config.HeapBytes = job.HeapBytes;
   config.Font = job.Font;
   config.FontDirectory = job.FontDirectory;
-  if (job.File.FromInput) config.MemoryFiles = {{job.File.Directory, job.File.Name, job.File.Bytes}};
+  // Listed, so that it opens as often as asked: for its record, then its picture.
+  if (job.File.FromInput) config.MemoryFiles = {{job.File.Directory, job.File.Name, job.File.Bytes, true}};
   pc::Machine machine(config);
   result.FontProblem = machine.Fonts().Problem;
   const std::string dosPath = job.File.FromInput ? job.File.Name : machine.DosPathOf(job.File.Path());

@@ -20,6 +20,7 @@
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
 #include "support/PtyRun.h"
+#include "support/SauceMaker.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 
@@ -407,6 +408,31 @@ TEST(Launcher, ADashIsNoTerminal) {
     EXPECT_NE(p.Output().find(c.Says), std::string::npos) << p.Output();
   }
   EXPECT_EQ(NamesIn(dir.Str()), std::vector<std::string>{"a.ans"});
+}
+
+// --info prints each file's record, or says it has none, and ends with 0;
+// a place it cannot read is a bad command line, told before anything else.
+TEST(Launcher, InfoTellsEachFilesRecord) {
+  TempDir dir;
+  testing_support::SauceFields record;
+  record.Title = "Dawn";
+  record.Author = "mortis";
+  record.Flags = 0x01;
+  dir.Write("dawn.ans", testing_support::WithSauce("art", record));
+  dir.Write("plain.ans", "art");
+  Result r = RunKestrel({"--info", "dawn.ans", "plain.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out.rfind("dawn.ans\n  Title:     Dawn\n  Author:    mortis\n", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("  Flags:     iCE colours (bright backgrounds), letter spacing not given"), std::string::npos);
+  EXPECT_NE(r.Out.find("\n\nplain.ans: no SAUCE record\n"), std::string::npos) << r.Out;
+  r = RunKestrel({"--info=json", "plain.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "{\"file\":\"plain.ans\",\"sauce\":null}\n");
+  r = RunKestrel({"--info", "plain.ans", "missing.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("missing.ans"), std::string::npos) << r.Err;
 }
 
 // A pack is a drive: by itself the first free one from D:, beside the

@@ -52,6 +52,9 @@ class DosFileSource {
   // the code alone would not tell the user what went wrong.
   virtual uint8_t ReadError(std::string& /*why*/) const { return 30; }  // read fault
   virtual bool Size(uint64_t& size) const = 0;
+  // The next read starts `offset` bytes from the start (past the end: it
+  // reads nothing). False when the source cannot get there.
+  virtual bool Seek(uint64_t /*offset*/) { return false; }
   virtual bool Close() = 0;  // false when the close failed
 };
 
@@ -64,6 +67,14 @@ class DosTree {
   // DosOk, or DOS error 3 (no such directory) or 5 (it may be passed but not
   // read: names that need no alias are then tried with IsDirectory).
   virtual uint8_t Read(const TreePath& dir, DirectoryReading& reading) const = 0;
+  // The Key a reading of the directory would have, and the error it would
+  // give, without reading its names.
+  virtual uint8_t KeyOf(const TreePath& dir, std::string& key) const {
+    DirectoryReading reading;
+    const uint8_t error = Read(dir, reading);
+    key = reading.Key;
+    return error;
+  }
   // What an Unknown name of a reading is now.
   virtual EntryKind Classify(const DirectoryReading& reading, const std::string& name) const = 0;
   virtual EntryStamp Stamp(const TreePath& path) const = 0;
