@@ -15,6 +15,7 @@
 
 #include "platform/dos/DosDevice.h"
 #include "platform/dos/DosTree.h"
+#include "platform/dos/zip/LegacyEntry.h"
 
 namespace pc {
 
@@ -61,9 +62,6 @@ uint8_t DosErrorOf(int zipError, int systemError, std::string& why) {
 
 const char* MethodName(int32_t method) {
   switch (method) {
-    case 1: return "shrunk";
-    case 2: case 3: case 4: case 5: return "reduced";
-    case 6: return "imploded";
     case 9: return "Deflate64";
     case 10: return "PKWARE DCL imploded";
     case 12: return "bzip2";
@@ -270,10 +268,11 @@ class ZipTree : public DosTree {
         int32_t method = -1;
         if (zip_stat_index(archive_.get(), zip_uint64_t(node->Index), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_METHOD))
           method = st.comp_method;
+        zip_error_clear(archive_.get());
+        if (IsLegacyMethod(method)) return OpenLegacyEntry(archive_, zip_uint64_t(node->Index), file, why);
         const char* name = MethodName(method);
         why = "it is compressed with method " + std::to_string(method) + (name ? std::string(" (") + name + ")" : "") +
               ", which Kestrel cannot unpack";
-        zip_error_clear(archive_.get());
         return DosReadFault;
       }
       const uint8_t dos = DosErrorOf(code, zip_error_code_system(error), why);

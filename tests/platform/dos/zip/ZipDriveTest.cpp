@@ -408,7 +408,7 @@ TEST(ZipDrive, EntriesThatCannotBeReadAnswerWithADosErrorAndWhy) {
   const Case cases[] = {
       {"BADCRC.ANS", DosDataError, "its CRC does not match: the archive is damaged"},
       {"SECRET.ANS", pc::DosAccessDenied, "it is encrypted"},
-      {"IMPLODE.ANS", pc::DosReadFault, "it is compressed with method 6 (imploded), which Kestrel cannot unpack"},
+      {"IMPLODE.ANS", pc::DosDataError, "its compressed data is damaged"},
       {"PPMD.ANS", pc::DosReadFault, "it is compressed with method 98 (PPMd), which Kestrel cannot unpack"},
       {"GARBLED.ANS", pc::DosDataError, "its compressed data is damaged"},
       {"SHORT.ANS", pc::DosDataError, "it ends before the size the archive gives it"},
