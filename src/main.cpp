@@ -1,11 +1,13 @@
 // The launcher: reads the options, builds the virtual PC with a front end,
 // runs the program on it and hands its exit code back to the shell.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,7 @@
 #include "launcher/FileStart.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
+#include "platform/FileKind.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
@@ -129,7 +132,10 @@ std::string CanonicalDirectory(const std::string& given, const char* what) {
   std::error_code error;
   const fs::path path = fs::canonical(fs::path(given), error);
   if (error) Fail(std::string(what) + " '" + given + "': " + ErrorText(error));
-  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Fail(std::string(what) + " '" + given + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    Fail(std::string(what) + " '" + given + "' is " + pc::FileKind(st.st_mode) + ", not a directory");
   return path.string();
 }
 
