@@ -168,15 +168,16 @@ class ZipTree : public DosTree {
   // 40 bytes, names apart: an archive of a million files costs tens of
   // megabytes here, not hundreds.
   struct Node {
+    uint64_t Size = 0;
     uint32_t Parent = None;
-    uint32_t NameAt = 0;  // in names_; UTF-8, the form the alias layer takes host names in
-    uint16_t NameLength = 0;
-    bool Directory = true;
+    uint32_t NameAt = 0;    // in names_; UTF-8, the form the alias layer takes host names in
     uint32_t Index = None;  // the archive's entry; None for a folder its paths imply
     uint32_t Time = 0;
-    uint64_t Size = 0;
     uint32_t FirstChild = None, LastChild = None, NextSibling = None;  // in the central directory's order
+    uint16_t NameLength = 0;
+    bool Directory = true;
   };
+  static_assert(sizeof(Node) == 40);
 
   ZipTree(Archive archive, std::string identity) : archive_(std::move(archive)), identity_(std::move(identity)) {
     nodes_.emplace_back();  // the root
@@ -256,6 +257,9 @@ class ZipTree : public DosTree {
     // Unique among every drive's directories: host ones are keyed by their
     // absolute paths, which never hold a NUL.
     reading.Key = "zip:" + identity_ + '\0' + std::to_string(node - nodes_.data());
+    std::size_t count = 0;
+    for (uint32_t child = node->FirstChild; child != None; child = nodes_[child].NextSibling) ++count;
+    reading.Names.reserve(count);
     for (uint32_t child = node->FirstChild; child != None; child = nodes_[child].NextSibling) {
       const Node& c = nodes_[child];
       reading.Names.push_back({std::string(NameOf(c)), c.Directory ? EntryKind::Directory : EntryKind::File});
