@@ -402,7 +402,11 @@ class ZipTree : public DosTree {
         continue;
       }
       // All of the entry or none of it: no folder is left behind empty.
-      if (p == first && nodes_.size() - 1 + (parts.size() - p) > MaxNames) return Added::Full;
+      if (p == first) {
+        std::size_t bytes = 0;
+        for (std::size_t q = p; q < parts.size(); ++q) bytes += parts[q].size();
+        if (nodes_.size() - 1 + (parts.size() - p) > MaxNames || names_.size() + bytes > None) return Added::Full;
+      }
       Node node;
       node.Parent = at;
       node.NameAt = uint32_t(names_.size());
