@@ -145,7 +145,7 @@ class ZipFile : public DosFileSource {
 constexpr std::size_t MaxDepth = 127;
 
 // An archive's tree holds at most this many files and folders, the root
-// apart: about 48 bytes each and their names, whatever the archive says.
+// apart: under 100 bytes each besides their names, whatever the archive says.
 constexpr uint32_t MaxNames = uint32_t(1) << 21;
 
 // The first left out, as the archive names it, cut to a line's worth.
