@@ -1,9 +1,11 @@
 // The launcher: takes the options, builds the virtual PC with a front end,
 // runs the program on it and hands its exit code back to the shell.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
+#include "platform/FileKind.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"

@@ -1,6 +1,10 @@
 #include "launcher/Options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +12,7 @@
 #include "host/monitor/Monitor.h"
 #include "host/script/KeyScript.h"
 #include "launcher/FileStart.h"
+#include "platform/FileKind.h"
 
 namespace launcher {
 
@@ -22,7 +27,10 @@ std::string CanonicalDirectory(const std::string& given, const char* what) {
   std::error_code error;
   const fs::path path = fs::canonical(fs::path(given), error);
   if (error) Fail(std::string(what) + " '" + given + "': " + error.message());
-  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Fail(std::string(what) + " '" + given + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    Fail(std::string(what) + " '" + given + "' is " + pc::FileKind(st.st_mode) + ", not a directory");
   return path.string();
 }
 

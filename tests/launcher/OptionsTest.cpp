@@ -99,7 +99,7 @@ std::vector<Case> Cases() {
       {"MountMissing", {"--mount=D:{dir}/missing"}, nullptr,
        "--mount: directory '{dir}/missing': No such file or directory"},
       {"MountNeitherFileNorDirectory", {"--mount=D:/dev/null"}, nullptr,
-       "--mount: directory '/dev/null' is not a directory"},
+       "--mount: directory '/dev/null' is a character device, not a directory"},
       {"MountWithoutValue", {"--mount"}, nullptr, "option --mount needs a value"},
       // --keys
       {"Keys", {"--keys=Down Enter"}, [](O o) { o.Keys = "Down Enter"; }, ""},
@@ -345,7 +345,7 @@ std::vector<MachineCase> MachineCases() {
       {"BadKey", {"--keys=Up Sideways"}, "", "--keys: bad key script token \"Sideways\""},
       {"TwoPlaces", {"{dir}", "{dir}/sub"}, "", "only one DIRECTORY, FILE or PACK.ZIP may be given ('{dir}' and '{dir}/sub')"},
       {"MissingPlace", {"{dir}/missing"}, "", "'{dir}/missing': No such file or directory"},
-      {"NeitherFileNorDirectory", {"/dev/null"}, "", "'/dev/null' is neither a file nor a directory"},
+      {"NeitherFileNorDirectory", {"/dev/null"}, "", "'/dev/null' is a character device, neither a file nor a directory"},
   };
 }
 
