@@ -15,6 +15,7 @@
 #include "host/Escape.h"
 #include "host/FrontEnds.h"
 #include "host/script/ScriptedFrontEnd.h"
+#include "launcher/Info.h"
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
@@ -101,6 +102,36 @@ int RenderFiles(const Options& options) {
   return code;
 }
 
+// --info: each file's record, in the order given; the files are all checked first.
+int InfoFiles(const Options& options) {
+  if (options.Places.empty()) Fail("--info needs a FILE to read");
+  std::vector<launcher::Place> files;
+  for (const std::string& given : options.Places) {
+    launcher::Place file = PlaceOrFail(given);
+    if (file.Is == launcher::Place::Kind::Directory)
+      Fail(launcher::Quoted(given) + " is a directory; --info reads files");
+    if (file.Is == launcher::Place::Kind::Archive)
+      Fail(launcher::Quoted(given) + " is a ZIP archive; --info reads files");
+    files.push_back(std::move(file));
+  }
+  int code = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const launcher::SauceInfo info = launcher::ReadSauceOf(files[i]);
+    if (info.ExitCode != 0) {
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Path() + ": " + info.Message, true) + "\n");
+      if (code == 0) code = info.ExitCode;
+      continue;
+    }
+    const std::string& shown = options.Places[i];
+    if (options.Info == launcher::InfoKind::Json) {
+      WriteAll(STDOUT_FILENO, launcher::SauceJson(shown, info));
+    } else {
+      WriteAll(STDOUT_FILENO, (i > 0 ? "\n" : "") + launcher::SauceText(shown, info));
+    }
+  }
+  return code;
+}
+
 // Without one of these there is no display to open a window on, only the
 // window library's invisible off-screen stand-in.
 bool DisplayNamed(std::string& whyNot) {
@@ -148,6 +179,7 @@ int RunKestrel(int argc, char** argv) {
                                 DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) + "\n");
     return 0;
   }
+  if (options.Info != launcher::InfoKind::None) return InfoFiles(options);
   if (options.Render) return RenderFiles(options);
   pc::ScriptSettings script;
   const pc::MachineConfig config = ConfigFrom(options, script);

@@ -59,6 +59,12 @@ void SetRender(std::string_view value, Options& options) {
   options.Render = std::string(value);
 }
 
+void SetInfo(std::string_view value, Options& options) {
+  if (value.empty() || value == "text") options.Info = InfoKind::Text;
+  else if (value == "json") options.Info = InfoKind::Json;
+  else FailValue("--info", value, "expected text or json");
+}
+
 void SetRows(std::string_view value, Options& options) {
   if (value == "25") options.Rows = 25;
   else if (value == "50") options.Rows = 50;
@@ -69,6 +75,7 @@ constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
     "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
     "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
+    "       kestrel --info[=json] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
     "The program starts in DIRECTORY (the current directory by default). Given a\n"
@@ -138,6 +145,11 @@ const OptionSpec Table[] = {
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
+    {"--info", "", true, Goes::NotWithRender, SetInfo,
+     "  --info[=text|json]  print what each FILE's SAUCE record says (title, author,\n"
+     "                      group, date, type, size, flags, font, comments) or \"no\n"
+     "                      SAUCE record\", and exit; =json: one JSON object a line\n",
+     true},
     {"--help", "-h", false, Goes::Anywhere, [](std::string_view, Options& options) { options.Help = true; },
      "  --help              show this text and exit\n"},
     {"--version", "", false, Goes::Anywhere, [](std::string_view, Options& options) { options.ShowVersion = true; },
@@ -154,6 +166,9 @@ const OptionSpec* FindOption(std::string_view name) {
 void CheckCombinations(const Options& options, const std::vector<const OptionSpec*>& given) {
   for (const OptionSpec* spec : given) {
     const std::string name(spec->Name);
+    // --info only reads: what a run or a picture uses does not go with it.
+    if (options.Info != InfoKind::None && name != "--info" && (spec->With != Goes::Anywhere || name == "--render"))
+      Fail(name + " does not go with --info, which only reads the files");
     if (spec->With == Goes::OnlyWithRender && !options.Render) Fail(name + " goes with --render");
     if (spec->With == Goes::NotWithRender && options.Render)
       Fail(name + " does not go with --render, which shows nothing");
@@ -244,7 +259,8 @@ Options ParseOptions(int argc, const char* const* argv) {
     std::string_view value;
     if (spec->TakesValue && eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
-    } else if (spec->TakesValue) {
+      if (spec->ValueOptional && value.empty()) Fail("option " + std::string(name) + "= needs a value after the '='");
+    } else if (spec->TakesValue && !spec->ValueOptional) {
       if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
       value = argv[++i];
     }

@@ -18,6 +18,7 @@
 namespace launcher {
 
 enum class DisplayKind { Auto, Window, Terminal, None };
+enum class InfoKind { None, Text, Json };
 
 struct Options {
   DisplayKind Display = DisplayKind::Auto;
@@ -31,6 +32,7 @@ struct Options {
   std::optional<std::string> Render;
   std::optional<int> Rows;
   bool Ice = false;
+  InfoKind Info = InfoKind::None;  // --info: print the files' SAUCE records
   bool Help = false;
   bool ShowVersion = false;
 };
@@ -54,6 +56,7 @@ struct OptionSpec {
   Goes With = Goes::Anywhere;
   void (*Set)(std::string_view value, Options& options) = nullptr;  // value is empty for a flag
   std::string_view Help;   // its lines under "Options:" in the usage text
+  bool ValueOptional = false;  // --name alone, or --name=VALUE; never --name VALUE
 };
 
 // Every option, in the order the usage text lists them.

@@ -11,10 +11,12 @@
 #include "host/monitor/Capture.h"
 #include "host/monitor/Monitor.h"
 #include "host/monitor/PngStream.h"
+#include "launcher/Info.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/MainScreen.h"
+#include "screen/Sauce.h"
 #include "textview/TextView.h"
 
 namespace launcher {
@@ -54,6 +56,14 @@ void RenderProgram() {
   VideoSegment = ColourTextSegment;
   SetTextMode(Job->Rows == 50 ? TextMode80x50 : TextMode80x25);
   ApplyBit7(Job->Ice);
+  // What the artist recorded goes into the picture's own texts.
+  std::vector<pc::PngStream::Text> texts;
+  SauceRecord record;
+  if (ReadSauce(DosName, record)) {
+    if (!record.Title.Empty()) texts.emplace_back("Title", Utf8Of(record.Title.View()));
+    if (!record.Author.Empty()) texts.emplace_back("Author", Utf8Of(record.Author.View()));
+    if (!record.Group.Empty()) texts.emplace_back("Description", Utf8Of(record.Group.View()));
+  }
   const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
 
   pc::DisplayState d = pc::Machine::Current().Display();
@@ -64,7 +74,7 @@ void RenderProgram() {
   const std::vector<uint32_t> colours = NumberColours(d, numbered);
   d.Dac = numbered.data();
   const int width = 80 * d.CharWidth;
-  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours)) CannotWrite();
+  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours, texts)) CannotWrite();
 
   std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
   std::vector<uint8_t> lines;

@@ -53,6 +53,9 @@ struct MachineConfig {
   // name, but never listed; each is opened once per boot, after which the
   // host's file, if any, shows through again.
   std::vector<MemoryFile> MemoryFiles;
+  // The DOS answers the long-name functions (INT 21h AX=71xxh), as Windows 95
+  // and later DOS boxes do; false: a plain DOS that knows only 8.3 names.
+  bool LongNames = true;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;

@@ -141,6 +141,23 @@ struct SearchRec {
 uint8_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
 uint8_t DosFindNext(SearchRec& rec);
 
+// The directory search of a DOS with long file names (INT 21h AX=714Eh,
+// 714Fh, 71A1h). The mask is matched against both names of an entry; each
+// result gives both. A search holds its handle until it is closed. A DOS
+// without long names answers DosInvalidFunction.
+constexpr uint8_t DosInvalidFunction = 1;
+struct LongSearchRec {
+  uint8_t Attr = 0;
+  uint32_t Time = 0;
+  uint32_t Size = 0;
+  std::string LongName;   // up to 255 characters, code page 437
+  std::string ShortName;  // 8.3, upper case
+  uint32_t Handle = 0;
+};
+uint8_t DosFindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec);
+uint8_t DosFindNextLong(LongSearchRec& rec);
+uint8_t DosFindCloseLong(LongSearchRec& rec);
+
 std::string DosGetEnv(std::string_view name);
 // The name to open for the first of: name in the current directory, then in
 // each directory of the ";"-separated list; empty when none exists.
@@ -158,6 +175,19 @@ FileHandle DosOpenFile(std::string_view name);  // bytes, for reading
 uint32_t DosFileSize(FileHandle file);
 void DosBlockRead(FileHandle file, void* buffer, uint16_t count);  // exactly count
 void DosClose(FileHandle file);
+
+// The same files as DOS's handle functions give them to a program that checks
+// the carry flag itself: every failure is an error code, never a run-time
+// error. For reading what a file may carry besides its picture, where a file
+// that cannot be read only means there is nothing to show.
+enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
+uint8_t DosOpenHandle(std::string_view name, FileHandle& file);  // INT 21h AX=3D00h
+// INT 21h AH=42h: position becomes offset from the origin; a position past
+// the end is allowed (a read there gets nothing), one before the start is not.
+uint8_t DosSeekHandle(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position);
+// INT 21h AH=3Fh: up to count bytes; got is less only at the end of the file.
+uint8_t DosReadHandle(FileHandle file, void* buffer, uint16_t count, uint16_t& got);
+uint8_t DosCloseHandle(FileHandle file);  // INT 21h AH=3Eh
 
 [[noreturn]] void DosExit(uint8_t code);
 

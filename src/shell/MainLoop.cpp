@@ -178,6 +178,7 @@ void Act(uint8_t code) {
     case KeyCodes::F7:
       Settings.ShowExtendedDescription = !Settings.ShowExtendedDescription;
       WriteQuillField();
+      DrawListWindow();
       Redraw();
       break;
     case KeyCodes::F8:

@@ -18,6 +18,7 @@
 #include "launcher/Places.h"
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
+#include "support/SauceMaker.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
 #include "support/PtyRun.h"
@@ -220,6 +221,31 @@ TEST(Launcher, RenderWritesOnePictureForEachFile) {
   r = RunKestrel({"--render=" + dir.Str() + "/a.ans/x.png", dir.Str() + "/a.ans"});
   EXPECT_EQ(r.ExitCode, 1);
   EXPECT_NE(r.Err.find(dir.Str() + "/a.ans/x.png: cannot write: Not a directory"), std::string::npos) << r.Err;
+}
+
+// --info prints each file's record, or says it has none, and ends with 0;
+// a place it cannot read is a bad command line, told before anything else.
+TEST(Launcher, InfoTellsEachFilesRecord) {
+  TempDir dir;
+  testing_support::SauceFields record;
+  record.Title = "Dawn";
+  record.Author = "mortis";
+  record.Flags = 0x01;
+  dir.Write("dawn.ans", testing_support::WithSauce("art", record));
+  dir.Write("plain.ans", "art");
+  Result r = RunKestrel({"--info", "dawn.ans", "plain.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out.rfind("dawn.ans\n  Title:     Dawn\n  Author:    mortis\n", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("  Flags:     iCE colours (bright backgrounds), letter spacing not given"), std::string::npos);
+  EXPECT_NE(r.Out.find("\n\nplain.ans: no SAUCE record\n"), std::string::npos) << r.Out;
+  r = RunKestrel({"--info=json", "plain.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "{\"file\":\"plain.ans\",\"sauce\":null}\n");
+  r = RunKestrel({"--info", "plain.ans", "missing.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("missing.ans"), std::string::npos) << r.Err;
 }
 
 // A pack is a drive: by itself the first free one from D:, beside the

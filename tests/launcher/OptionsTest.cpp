@@ -35,7 +35,10 @@ std::string Describe(const Options& o) {
   s << " render=" << o.Render.value_or("-");
   s << " rows=";
   if (o.Rows) s << *o.Rows; else s << '-';
-  s << " ice=" << o.Ice << " help=" << o.Help << " version=" << o.ShowVersion;
+  s << " ice=" << o.Ice;
+  static const char* const Infos[] = {"-", "text", "json"};
+  s << " info=" << Infos[int(o.Info)];
+  s << " help=" << o.Help << " version=" << o.ShowVersion;
   return s.str();
 }
 
@@ -217,6 +220,34 @@ std::vector<Case> Cases() {
          o.Places = {"--display=window", "-h", "--"};
        },
        ""},
+      // --info, with a value only after "=": the next argument is a file
+      {"Info", {"--info", "a.ans", "b.ans"},
+       [](O o) {
+         o.Info = launcher::InfoKind::Text;
+         o.Places = {"a.ans", "b.ans"};
+       },
+       ""},
+      {"InfoText", {"--info=text", "a.ans"},
+       [](O o) {
+         o.Info = launcher::InfoKind::Text;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"InfoJson", {"a.ans", "--info=json", "--heap=1M"},
+       [](O o) {
+         o.Info = launcher::InfoKind::Json;
+         o.Places = {"a.ans"};
+         o.HeapBytes = std::size_t(1) << 20;
+       },
+       ""},
+      {"InfoBad", {"--info=xml", "a.ans"}, nullptr, "--info='xml': expected text or json"},
+      {"InfoEmptyValue", {"--info=", "a.ans"}, nullptr, "option --info= needs a value after the '='"},
+      {"InfoWithARunOption", {"--info", "--keys=Esc", "a.ans"}, nullptr,
+       "--keys does not go with --info, which only reads the files"},
+      {"InfoWithRender", {"--render=out.png", "--info", "a.ans"}, nullptr,
+       "--render does not go with --info, which only reads the files"},
+      {"InfoWithRenderOnlyOption", {"--info", "--ice", "a.ans"}, nullptr,
+       "--ice does not go with --info, which only reads the files"},
       // Unknown
       {"UnknownLong", {"--bogus"}, nullptr, "unknown option '--bogus'"},
       {"UnknownShort", {"-x"}, nullptr, "unknown option '-x'"},

@@ -162,6 +162,7 @@ void DosDevice::FinishSetup(const MachineConfig& config) {
     hostPath_ = path;
   }
   memoryFiles_ = config.MemoryFiles;
+  longNames_ = config.LongNames;
   Reset();
 }
 
@@ -439,30 +440,37 @@ uint8_t DosDevice::ChangeDirectory(std::string_view text) {
 
 DosDevice::Found DosDevice::Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const {
   const EntryStamp stamp = drives_[std::size_t(drive)].Tree->Stamp(path);
-  Found found{name, attr, stamp.Time, 0};
+  Found found{name, attr, stamp.Time, 0, {}};
   if (attr & AttrDirectory) return found;
   found.Size = stamp.Size;
   if (stamp.ReadOnly) found.Attr |= AttrReadOnly;
   return found;
 }
 
-void DosDevice::FillRec(SearchRec& rec) {
-  const auto it = searches_.find(rec.Handle);
+const DosDevice::Found* DosDevice::NextFound(uint32_t& handle, bool keepOpen) {
+  const auto it = searches_.find(handle);
+  if (it == searches_.end() || it->second.Next == it->second.Results.size()) return nullptr;
   Search& search = it->second;
-  const Found& found = search.Results[search.Next++];
+  const Found* found = &search.Results[search.Next++];
+  // A short search ends with its last result; a long one waits for its close.
+  if (!keepOpen && search.Next == search.Results.size()) {
+    lastFound_ = *found;
+    searches_.erase(it);
+    handle = 0;
+    return &lastFound_;
+  }
+  return found;
+}
+
+void DosDevice::FillRec(SearchRec& rec) {
+  const Found& found = *NextFound(rec.Handle, false);
   rec.Name = found.Name;
   rec.Attr = found.Attr;
   rec.Time = found.Time;
   rec.Size = found.Size;
-  if (search.Next == search.Results.size()) {
-    searches_.erase(it);
-    rec.Handle = 0;
-  }
 }
 
-uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) {
-  searches_.erase(rec.Handle);  // a new search in the same record ends the old one
-  rec.Handle = 0;
+uint8_t DosDevice::StartSearch(std::string_view mask, uint8_t attributes, bool longNames, uint32_t& handle) {
   const auto [dirText, pattern] = SplitLast(mask);
   Path path;
   TreePath at;
@@ -470,9 +478,14 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
   std::vector<Entry> entries;
   if (const uint8_t error = List(path.Drive, at, entries)) return error;
   Fcb fcb;
-  if (!ToFcb(pattern, true, fcb)) return DosPathNotFound;
+  if (!longNames && !ToFcb(pattern, true, fcb)) return DosPathNotFound;
   // A search for the volume label alone finds none: drives have no label.
   if (attributes == AttrVolumeLabel) return DosNoMoreFiles;
+  const auto matches = [&](const std::string& dos, const std::string& host) {
+    // The long search matches as long names match, the short name too.
+    if (longNames) return LongMaskMatches(pattern, dos) || LongMaskMatches(pattern, host);
+    return DosMaskMatches(pattern, dos);
+  };
 
   Search search;
   // Hidden, system and directory entries only when asked for; the rest always.
@@ -480,22 +493,26 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
     return (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~attributes) == 0;
   };
   if (!at.empty() && wanted(AttrDirectory)) {
-    if (DosMaskMatches(pattern, ".")) search.Results.push_back(Describe(path.Drive, at, ".", AttrDirectory));
-    if (DosMaskMatches(pattern, "..")) {
+    if (matches(".", ".")) search.Results.push_back(Describe(path.Drive, at, ".", AttrDirectory));
+    if (matches("..", "..")) {
       // The DOS parent, not the host's: through a link the host's ".." may
       // lie outside the drive.
       const TreePath parent(at.begin(), at.end() - 1);
       search.Results.push_back(Describe(path.Drive, parent, "..", AttrDirectory));
     }
+    for (Found& dot : search.Results) dot.Long = dot.Name;
   }
   const std::size_t dots = search.Results.size();
   TreePath entryPath = at;
   entryPath.emplace_back();
   for (const Entry& e : entries) {
     const uint8_t attr = uint8_t((e.Directory ? AttrDirectory : AttrArchive) | (e.Host.front() == '.' ? AttrHidden : 0));
-    if (!wanted(attr) || !DosMaskMatches(pattern, e.Dos)) continue;
+    if (!wanted(attr)) continue;
+    std::string longName = longNames ? LongDosName(e.Host) : std::string();
+    if (!matches(e.Dos, longName)) continue;
     entryPath.back() = e.Host;
     search.Results.push_back(Describe(path.Drive, entryPath, e.Dos, attr));
+    search.Results.back().Long = std::move(longName);
   }
   std::sort(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(),
             [](const Found& a, const Found& b) { return a.Name < b.Name; });
@@ -503,9 +520,16 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
 
   // Searches left unfinished are dropped, oldest first, past a fixed number.
   if (searches_.size() >= MaxSearches) searches_.erase(searches_.begin());
-  rec.Handle = nextSearch_++;
+  handle = nextSearch_++;
   if (nextSearch_ == 0) nextSearch_ = 1;
-  searches_.emplace(rec.Handle, std::move(search));
+  searches_.emplace(handle, std::move(search));
+  return DosOk;
+}
+
+uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) {
+  searches_.erase(rec.Handle);  // a new search in the same record ends the old one
+  rec.Handle = 0;
+  if (const uint8_t error = StartSearch(mask, attributes, false, rec.Handle)) return error;
   FillRec(rec);
   return DosOk;
 }
@@ -517,6 +541,46 @@ uint8_t DosDevice::FindNext(SearchRec& rec) {
   }
   FillRec(rec);
   return DosOk;
+}
+
+namespace {
+
+void FillLong(LongSearchRec& rec, const std::string& dos, const std::string& longName, uint8_t attr, uint32_t time,
+              uint32_t size) {
+  rec.ShortName = dos;
+  rec.LongName = longName;
+  rec.Attr = attr;
+  rec.Time = time;
+  rec.Size = size;
+}
+
+}  // namespace
+
+uint8_t DosDevice::FindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec) {
+  rec.Handle = 0;
+  if (!longNames_) return DosInvalidFunction;
+  uint32_t handle = 0;
+  if (const uint8_t error = StartSearch(mask, attributes, true, handle)) return error;
+  rec.Handle = handle;
+  const Found& found = *NextFound(handle, true);
+  FillLong(rec, found.Name, found.Long, found.Attr, found.Time, found.Size);
+  return DosOk;
+}
+
+uint8_t DosDevice::FindNextLong(LongSearchRec& rec) {
+  if (!longNames_) return DosInvalidFunction;
+  if (searches_.find(rec.Handle) == searches_.end()) return DosInvalidHandle;
+  const Found* found = NextFound(rec.Handle, true);
+  if (found == nullptr) return DosNoMoreFiles;
+  FillLong(rec, found->Name, found->Long, found->Attr, found->Time, found->Size);
+  return DosOk;
+}
+
+uint8_t DosDevice::FindCloseLong(LongSearchRec& rec) {
+  if (!longNames_) return DosInvalidFunction;
+  const bool open = searches_.erase(rec.Handle) != 0;
+  rec.Handle = 0;
+  return open ? DosOk : DosInvalidHandle;
 }
 
 uint8_t DosDevice::Locate(std::string_view text, Path& path, TreePath& at) const {

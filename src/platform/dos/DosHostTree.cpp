@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -76,6 +77,9 @@ class HostFile : public DosFileSource {
     if (fstat(fd_, &st) != 0) return false;
     size = uint64_t(st.st_size);
     return true;
+  }
+  bool Seek(uint64_t offset) override {
+    return offset <= uint64_t(INT64_MAX) && lseek(fd_, off_t(offset), SEEK_SET) >= 0;
   }
   bool Close() override {
     const int result = close(fd_);

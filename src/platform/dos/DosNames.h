@@ -25,6 +25,12 @@ std::string FromFcb(const Fcb& fcb);
 std::string NormalDosName(std::string_view name);
 // The upper-cased host name when it is a valid 8.3 name, else empty.
 std::string PlainDosName(std::string_view host);
+// A host name (UTF-8) as DOS's long-name functions give it: in code page 437,
+// a character it does not hold as "_".
+std::string LongDosName(std::string_view host);
+// Does a long name match a mask, as the long-name search matches: "*" any
+// run of characters, "?" one, case-blind; "*.*" matches every name.
+bool LongMaskMatches(std::string_view mask, std::string_view name);
 
 // The DOS names given in one directory. As on a FAT disk, a name once given
 // keeps meaning its host name for as long as the table lives, even after

@@ -32,6 +32,14 @@ uint8_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) 
 
 uint8_t DosFindNext(SearchRec& rec) { return Dos().FindNext(rec); }
 
+uint8_t DosFindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec) {
+  return Dos().FindFirstLong(mask, attributes, rec);
+}
+
+uint8_t DosFindNextLong(LongSearchRec& rec) { return Dos().FindNextLong(rec); }
+
+uint8_t DosFindCloseLong(LongSearchRec& rec) { return Dos().FindCloseLong(rec); }
+
 std::string DosGetEnv(std::string_view name) { return Dos().GetEnv(name); }
 
 std::string DosFileSearch(std::string_view name, std::string_view directories) {
@@ -79,3 +87,15 @@ void DosClose(FileHandle file) {
   const std::string name = Dos().NameOf(file);
   if (const uint8_t code = Dos().Close(file)) Fail(code, "close", name);
 }
+
+uint8_t DosOpenHandle(std::string_view name, FileHandle& file) { return Dos().OpenFile(name, file); }
+
+uint8_t DosSeekHandle(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position) {
+  return Dos().Seek(file, offset, origin, position);
+}
+
+uint8_t DosReadHandle(FileHandle file, void* buffer, uint16_t count, uint16_t& got) {
+  return Dos().Read(file, buffer, count, got);
+}
+
+uint8_t DosCloseHandle(FileHandle file) { return Dos().Close(file); }

@@ -52,6 +52,9 @@ class DosFileSource {
   // the code alone would not tell the user what went wrong.
   virtual uint8_t ReadError(std::string& /*why*/) const { return 30; }  // read fault
   virtual bool Size(uint64_t& size) const = 0;
+  // The next read starts `offset` bytes from the start (past the end: it
+  // reads nothing). False when the source cannot get there.
+  virtual bool Seek(uint64_t /*offset*/) { return false; }
   virtual bool Close() = 0;  // false when the close failed
 };
 

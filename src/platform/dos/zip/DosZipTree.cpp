@@ -81,7 +81,8 @@ const char* MethodName(int32_t method) {
 // more, and fails when the check does.
 class ZipFile : public DosFileSource {
  public:
-  ZipFile(Archive archive, zip_file_t* file, uint64_t size) : archive_(std::move(archive)), file_(file), size_(size) {}
+  ZipFile(Archive archive, zip_file_t* file, zip_uint64_t index, uint64_t size)
+      : archive_(std::move(archive)), file_(file), index_(index), size_(size) {}
   ~ZipFile() override { Close(); }
 
   long Read(char* into, std::size_t count) override {
@@ -114,6 +115,27 @@ class ZipFile : public DosFileSource {
     size = size_;
     return true;
   }
+  // Compressed data can only be read forward: a step back unpacks the entry
+  // again from its start. Either way every byte up to the offset is read,
+  // so a damaged entry fails here as a read would.
+  bool Seek(uint64_t offset) override {
+    if (offset < position_) {
+      if (file_ != nullptr) zip_fclose(file_);
+      file_ = zip_fopen_index(archive_.get(), index_, 0);
+      if (file_ == nullptr) {
+        zip_error_clear(archive_.get());
+        return false;
+      }
+      position_ = 0;
+      checkedEnd_ = false;
+    }
+    char skipped[4096];
+    while (position_ < offset && position_ < size_) {
+      const long got = Read(skipped, std::size_t(std::min<uint64_t>(sizeof skipped, offset - position_)));
+      if (got <= 0) return false;
+    }
+    return true;
+  }
   bool Close() override {
     // zip_fclose repeats an error the reads have reported already.
     if (file_ != nullptr) zip_fclose(file_);
@@ -131,6 +153,7 @@ class ZipFile : public DosFileSource {
 
   Archive archive_;
   zip_file_t* file_;
+  zip_uint64_t index_;
   uint64_t size_;
   uint64_t position_ = 0;
   bool checkedEnd_ = false;
@@ -250,7 +273,7 @@ class ZipTree : public DosTree {
       zip_error_clear(archive_.get());
       return dos;
     }
-    file = std::make_unique<ZipFile>(archive_, opened, node->Size);
+    file = std::make_unique<ZipFile>(archive_, opened, zip_uint64_t(node->Index), node->Size);
     return DosOk;
   }
 
