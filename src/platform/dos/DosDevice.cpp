@@ -285,6 +285,24 @@ const std::string* DosDevice::ClaimPlain(int drive, DirectoryReading& reading, A
 }
 
 uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& want, Entry& hit) const {
+  // A name given before needs no reading of its directory: only whether its
+  // holder is still there, and what it is. A large folder then costs an open
+  // no more than a small one.
+  const DosTree& tree = *drives_[std::size_t(drive)].Tree;
+  std::string key;
+  if (const uint8_t error = tree.KeyOf(dir, key)) return error;
+  if (want.empty()) return DosFileNotFound;
+  if (const auto table = tables_.find(key); table != tables_.end()) {
+    if (const std::string* holder = table->second.HostOf(want)) {
+      DirectoryReading alone;
+      alone.Key = key;
+      const EntryKind kind = tree.Classify(alone, *holder);
+      if (kind == EntryKind::File || kind == EntryKind::Directory) {
+        hit = Entry{*holder, want, kind == EntryKind::Directory};
+        return DosOk;
+      }
+    }
+  }
   DirectoryReading reading;
   if (const uint8_t error = Read(drive, dir, reading)) return error;
   if (want.empty()) return DosFileNotFound;

@@ -129,6 +129,16 @@ class HostTree : public DosTree {
     return DosOk;
   }
 
+  uint8_t KeyOf(const TreePath& dir, std::string& key) const override {
+    key = CanonicalPath(HostPath(dir));
+    if (key.empty()) return errno == EACCES ? DosAccessDenied : DosPathNotFound;
+    if (!InsideRoot(root_, key)) return DosPathNotFound;
+    // Opened, not read: the same refusal as a reading's, at no cost of names.
+    std::unique_ptr<DIR, DirCloser> handle(opendir(key.c_str()));
+    if (!handle) return errno == EACCES ? DosAccessDenied : DosPathNotFound;
+    return DosOk;
+  }
+
   EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
     struct stat st {};
     if (!Resolve(EntryPath(reading.Key, name), st)) return EntryKind::None;

@@ -67,6 +67,14 @@ class DosTree {
   // DosOk, or DOS error 3 (no such directory) or 5 (it may be passed but not
   // read: names that need no alias are then tried with IsDirectory).
   virtual uint8_t Read(const TreePath& dir, DirectoryReading& reading) const = 0;
+  // The Key a reading of the directory would have, and the error it would
+  // give, without reading its names.
+  virtual uint8_t KeyOf(const TreePath& dir, std::string& key) const {
+    DirectoryReading reading;
+    const uint8_t error = Read(dir, reading);
+    key = reading.Key;
+    return error;
+  }
   // What an Unknown name of a reading is now.
   virtual EntryKind Classify(const DirectoryReading& reading, const std::string& name) const = 0;
   virtual EntryStamp Stamp(const TreePath& path) const = 0;

@@ -221,12 +221,19 @@ class ZipTree : public DosTree {
     if (node == nullptr || !node->Directory) return DosPathNotFound;
     // Unique among every drive's directories: host ones are keyed by their
     // absolute paths, which never hold a NUL.
-    reading.Key = "zip:" + identity_ + '\0' + std::to_string(node - nodes_.data());
+    KeyOf(dir, reading.Key);
     reading.Names.reserve(node->Children.size());
     for (const uint32_t child : node->Children) {
       const Node& c = nodes_[child];
       reading.Names.push_back({c.Name, c.Directory ? EntryKind::Directory : EntryKind::File});
     }
+    return DosOk;
+  }
+
+  uint8_t KeyOf(const TreePath& dir, std::string& key) const override {
+    const Node* node = Find(dir);
+    if (node == nullptr || !node->Directory) return DosPathNotFound;
+    key = "zip:" + identity_ + '\0' + std::to_string(node - nodes_.data());
     return DosOk;
   }
 
