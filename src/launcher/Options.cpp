@@ -85,8 +85,8 @@ void SetAspect(std::string_view value, Options& options) {
 
 constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
-    "       kestrel --render=OUT.png [--rows=25|50] [--ice] [--aspect=square|dos] FILE\n"
-    "       kestrel --render=DIR/ [--rows=25|50] [--ice] [--aspect=square|dos] FILE...\n"
+    "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
+    "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
     "       kestrel --info[=json] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
