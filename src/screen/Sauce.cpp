@@ -51,12 +51,12 @@ bool ParseSauce(const uint8_t* last, uint32_t fileSize, SauceRecord& record) {
 namespace {
 
 // The block before the record, when it is there.
-void ReadComments(FileHandle file, uint32_t size, int lines, SauceComments& comments) {
+void ReadComments(FileHandle file, int lines, SauceComments& comments) {
   comments.Lines = 0;
   if (lines == 0) return;
   const uint32_t blockBytes = CommentIdBytes + uint32_t(SauceCommentBytes) * uint32_t(lines);
   uint32_t position = 0;
-  if (DosSeekHandle(file, int32_t(size - SauceBytes - blockBytes), SeekOrigin::Start, position) != DosOk) return;
+  if (DosSeekHandle(file, -int32_t(SauceBytes + blockBytes), SeekOrigin::End, position) != DosOk) return;
   uint8_t id[CommentIdBytes];
   uint16_t got = 0;
   if (DosReadHandle(file, id, CommentIdBytes, got) != DosOk || got != CommentIdBytes ||
@@ -86,7 +86,7 @@ bool ReadSauce(std::string_view name, SauceRecord& record, SauceComments* commen
                DosReadHandle(file, last, SauceBytes, got) == DosOk && got == SauceBytes;
   SauceRecord read;
   found = found && ParseSauce(last, size, read);
-  if (found && comments != nullptr) ReadComments(file, size, read.CommentLines, *comments);
+  if (found && comments != nullptr) ReadComments(file, read.CommentLines, *comments);
   DosCloseHandle(file);
   if (found) record = read;
   return found;

@@ -490,7 +490,8 @@ void DosDevice::FillRec(SearchRec& rec) {
 }
 
 uint8_t DosDevice::StartSearch(std::string_view mask, uint8_t attributes, bool longNames, uint32_t& handle) {
-  const auto [dirText, pattern] = SplitLast(mask);
+  const auto [dirText, last] = SplitLast(mask);
+  const std::string_view pattern = last;  // a binding no lambda may capture
   Path path;
   TreePath at;
   if (const uint8_t error = Locate(dirText, path, at)) return error;
