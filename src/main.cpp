@@ -75,8 +75,10 @@ int RenderFiles(const Options& options) {
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
         Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
              " would both be drawn to " + job.Output);
-    job.Rows = options.Rows.value_or(25);
+    job.Rows = options.Rows.value_or(0);
     job.Ice = options.Ice;
+    job.Sauce = options.Sauce;
+    job.Aspect = options.Aspect;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
     job.Font = options.Font;
     job.FontDirectory = FontDirectory();

@@ -33,6 +33,10 @@ std::string FileTypeName(uint8_t dataType, uint8_t fileType);
 void SauceSize(const SauceRecord& record, int& width, int& height);
 // Whether the flags mean anything for this kind of file.
 bool SauceHasFlags(const SauceRecord& record);
+// What the text says after the font's name when the viewers cannot show
+// that font and draw the VGA's code page 437 letters instead; "" when they
+// can.
+std::string FontFallback(const SauceRecord& record);
 // A code page 437 text as UTF-8.
 std::string Utf8Of(std::string_view cp437);
 

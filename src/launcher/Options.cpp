@@ -79,6 +79,18 @@ void SetRows(std::string_view value, Options& options) {
   else FailValue("--rows", value, "expected 25 or 50");
 }
 
+void SetSauce(std::string_view value, Options& options) {
+  if (value == "on") options.Sauce = true;
+  else if (value == "off") options.Sauce = false;
+  else FailValue("--sauce", value, "expected on or off");
+}
+
+void SetAspect(std::string_view value, Options& options) {
+  if (value == "square") options.Aspect = RenderJob::AspectKind::Square;
+  else if (value == "dos") options.Aspect = RenderJob::AspectKind::Dos;
+  else FailValue("--aspect", value, "expected square or dos");
+}
+
 constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
     "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
@@ -157,6 +169,16 @@ const OptionSpec Table[] = {
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
+    {"--aspect", "", true, Goes::OnlyWithRender, SetAspect,
+     "  --aspect=square|dos with --render: the dots square, or stretched to the 4:3\n"
+     "                      of a DOS monitor (each line 1.35 lines, 1.2 with 8-pixel\n"
+     "                      letters). Default: stretched only when the file's SAUCE\n"
+     "                      record asks for it\n"},
+    {"--sauce", "", true, Goes::Anywhere, SetSauce,
+     "  --sauce=on|off      follow what a file's SAUCE record asks for (default on):\n"
+     "                      iCE colours, 8-pixel letters, square pixels, the 50-row\n"
+     "                      font (\"IBM VGA50\") and code pages 850, 857, 865 and 866\n"
+     "                      (\"IBM VGA 850\"); off: every file as if it had no record\n"},
     {"--info", "", true, Goes::NotWithRender, SetInfo,
      "  --info[=text|json]  print what each FILE's SAUCE record says (title, author,\n"
      "                      group, date, type, size, flags, font, comments) or \"no\n"
@@ -323,6 +345,8 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
+  // The program reads the setting from its environment, as DOS programs do.
+  if (!options.Sauce) config.Environment.emplace_back("KESTREL_SAUCE", "OFF");
   script.PngCapture = pc::CapturePng;
   script.ScreenCapture = pc::CaptureScreen;
 

@@ -176,6 +176,7 @@ void DosDevice::FinishSetup(const MachineConfig& config) {
   }
   memoryFiles_ = config.MemoryFiles;
   longNames_ = config.LongNames;
+  environment_ = config.Environment;
   Reset();
 }
 
@@ -675,7 +676,11 @@ std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
   for (char c : name) upper += DosUpper(c);
-  if (upper != "PATH") return {};
+  if (upper != "PATH") {
+    for (const auto& [variable, value] : environment_)
+      if (variable == upper) return value;
+    return {};
+  }
   std::string result;
   for (const std::string_view entry : Split(hostPath_, ':')) {
     // Empty and relative entries mean the host's current directory, which
