@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -435,6 +436,24 @@ TEST(OptionsTable, EveryOptionHasCases) {
       EXPECT_TRUE(used.count(std::string(spec.Alias))) << spec.Alias;
     }
   }
+}
+
+// scripts/run.sh tells a place among its arguments from an option's value:
+// it must skip the next argument after exactly the options that take it.
+TEST(OptionsTable, TheRunScriptSkipsTheValueOfEveryOptionThatTakesTheNext) {
+  std::ifstream script(std::filesystem::path(KESTREL_SOURCE_DIR) / "scripts" / "run.sh");
+  ASSERT_TRUE(script.good());
+  std::set<std::string> skipped;
+  for (std::string line; std::getline(script, line);) {
+    const std::size_t end = line.find(") expect_value=yes");
+    if (end == std::string::npos) continue;
+    std::istringstream names(line.substr(0, end));
+    for (std::string name; std::getline(names >> std::ws, name, '|');) skipped.insert(name);
+  }
+  std::set<std::string> taking;
+  for (const launcher::OptionSpec& spec : launcher::OptionTable())
+    if (spec.TakesValue && !spec.ValueOptional) taking.insert(std::string(spec.Name));
+  EXPECT_EQ(skipped, taking);
 }
 
 // Each option's lines of the usage text begin with the option, in the order of the table.
