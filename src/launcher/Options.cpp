@@ -158,14 +158,16 @@ const OptionSpec Table[] = {
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
      "                      it after loading it in the Reader model, as one PNG 720\n"
-     "                      pixels wide, and exit; no window, no terminal. '-' is\n"
-     "                      standard output, if it is not a terminal. An output that\n"
-     "                      is one of the files to draw is refused (exit code 2)\n"
+     "                      pixels wide (640 with 8-pixel letters), and exit; no\n"
+     "                      window, no terminal. '-' is standard output, if it is\n"
+     "                      not a terminal. An output that is one of the files to\n"
+     "                      draw is refused (exit code 2)\n"
      "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
      "                      DIR/KESTREL.ANS.png); DIR's last level is made if need be\n"},
     {"--rows", "", true, Goes::OnlyWithRender, SetRows,
-     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
-     "                      or the 50-row viewer's 9x8 cells\n"},
+     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells or the\n"
+     "                      50-row viewer's 9x8 cells. Default: 9x8 when the file's\n"
+     "                      SAUCE record names the font \"IBM VGA50\", else 9x16\n"},
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
