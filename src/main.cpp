@@ -128,7 +128,7 @@ int InfoFiles(const Options& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const launcher::SauceInfo info = launcher::ReadSauceOf(files[i]);
     if (info.ExitCode != 0) {
-      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Path() + ": " + info.Message, true) + "\n");
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Shown() + ": " + info.Message, true) + "\n");
       if (code == 0) code = info.ExitCode;
       continue;
     }
