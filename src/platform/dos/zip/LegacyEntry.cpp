@@ -83,12 +83,7 @@ class LegacyFile : public DosFileSource, CompressedBytes {
       position_ = 0;
       running_ = crc32(0, nullptr, 0);
     }
-    char skipped[4096];
-    while (position_ < offset && position_ < size_) {
-      const long got = Read(skipped, std::size_t(std::min<uint64_t>(sizeof skipped, offset - position_)));
-      if (got <= 0) return false;
-    }
-    return true;
+    return ReadForwardTo(*this, position_, offset, size_);
   }
   bool Close() override {
     if (file_ != nullptr) zip_fclose(file_);
