@@ -21,7 +21,6 @@
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
-#include "platform/FileKind.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
