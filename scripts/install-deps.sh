@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpng-dev libsdl2-dev libx11-dev zlib1g-dev
   clang libfuzzer-14-dev libclang-rt-14-dev
-  xvfb xauth tmux
+  xvfb xauth tmux xterm x11-apps
   console-data
   libzip-dev
   man-db groff-base desktop-file-utils shared-mime-info
