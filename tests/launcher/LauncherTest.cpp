@@ -107,6 +107,7 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
   const Case cases[] = {
       {{"--bogus"}, "unknown option '--bogus'"},
       {{"-x"}, "unknown option '-x'"},
+      {{"--version", "extra"}, "--version takes no DIRECTORY, FILE or PACK.ZIP ('extra')"},
       {{"--display=tv"}, "expected window, terminal or none"},
       {{"--display"}, "--display needs a value"},
       {{"--clock=fast", "--display=none"}, "expected real or virtual"},

@@ -1,0 +1,324 @@
+#include "launcher/Options.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "host/monitor/Capture.h"
+#include "host/monitor/Monitor.h"
+#include "host/script/KeyScript.h"
+#include "launcher/FileStart.h"
+
+namespace launcher {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Goes = OptionSpec::Goes;
+
+// An existing directory as an absolute path without symbolic links, so that
+// the drives and the start directory are compared on the same terms.
+std::string CanonicalDirectory(const std::string& given, const char* what) {
+  std::error_code error;
+  const fs::path path = fs::canonical(fs::path(given), error);
+  if (error) Fail(std::string(what) + " '" + given + "': " + error.message());
+  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  return path.string();
+}
+
+[[noreturn]] void FailValue(std::string_view name, std::string_view value, std::string_view expected) {
+  Fail(std::string(name) + "='" + std::string(value) + "': " + std::string(expected));
+}
+
+void SetDisplay(std::string_view value, Options& options) {
+  if (value == "window") options.Display = DisplayKind::Window;
+  else if (value == "terminal") options.Display = DisplayKind::Terminal;
+  else if (value == "none") options.Display = DisplayKind::None;
+  else FailValue("--display", value, "expected window, terminal or none");
+}
+
+void SetKeys(std::string_view value, Options& options) {
+  if (!options.Keys.empty()) options.Keys += ' ';
+  options.Keys += value;
+}
+
+void SetClock(std::string_view value, Options& options) {
+  if (value == "real") options.RealClock = true;
+  else if (value == "virtual") options.RealClock = false;
+  else FailValue("--clock", value, "expected real or virtual");
+}
+
+void SetFont(std::string_view value, Options& options) {
+  if (value == "vga") options.Font = pc::FontChoice::Vga;
+  else if (value == "own") options.Font = pc::FontChoice::Own;
+  else FailValue("--font", value, "expected vga or own");
+}
+
+void SetRender(std::string_view value, Options& options) {
+  if (value.empty()) Fail("--render needs a PNG file or a directory, e.g. --render=out.png");
+  options.Render = std::string(value);
+}
+
+void SetRows(std::string_view value, Options& options) {
+  if (value == "25") options.Rows = 25;
+  else if (value == "50") options.Rows = 50;
+  else FailValue("--rows", value, "expected 25 or 50");
+}
+
+constexpr std::string_view UsageHead =
+    "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
+    "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
+    "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
+    "\n"
+    "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
+    "The program starts in DIRECTORY (the current directory by default). Given a\n"
+    "FILE, it starts in the file's directory and opens the file in the text viewer,\n"
+    "as if it had been chosen in the list; Esc leaves to the list. Given PACK.ZIP (a\n"
+    "file named *.zip, or one that begins as a ZIP archive does), it mounts the\n"
+    "archive as a read-only drive, the first free letter from D: on, and starts at\n"
+    "its root. Drive C: is the host's / unless a --mount covers the place.\n"
+    "\n"
+    "Options:\n";
+
+constexpr std::string_view UsageTail =
+    "\n"
+    "Keys: cursor keys, PgUp/PgDn, Home/End move through the list; Enter opens;\n"
+    "F1 help; F2-F8 settings; + and - the modem speed; Esc leaves.\n"
+    "In the terminal, Ctrl-C asks the program to leave (twice: at once).\n"
+    "A terminal smaller than the screen shows the part that changed last; arrows\n"
+    "at its edge mark hidden rows and columns, and Alt with Up/Down, PgUp/PgDn,\n"
+    "Home/End or Left/Right moves the view.\n"
+    "\n"
+    "Environment: KESTREL_FONT_DIR, the folder of the console fonts\n"
+    "(default /usr/share/consolefonts).\n"
+    "\n"
+    "Exit codes: the program's own (0 normally, N for run-time error N),\n"
+    "1 when a picture or a capture cannot be written, 2 for a bad command line or\n"
+    "a path or an archive that cannot be opened, 125 when a headless key script ran\n"
+    "out.\n";
+
+// Name, alias, takes a value, goes with, sets, usage lines.
+const OptionSpec Table[] = {
+    {"--display", "", true, Goes::NotWithRender, SetDisplay,
+     "  --display=window|terminal|none\n"
+     "                      where the monitor is shown: a window, this terminal, or\n"
+     "                      nowhere (headless, driven by --keys). Default: a window\n"
+     "                      when a display can be opened, else the terminal.\n"},
+    {"--mount", "", true, Goes::NotWithRender, ParseMount,
+     "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
+     "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"},
+    {"--keys", "", true, Goes::NotWithRender, SetKeys,
+     "  --keys=SCRIPT       type these keys, blank-separated:\n"
+     "                        Enter Esc Up Down Left Right PgUp PgDn Home End\n"
+     "                        F1..F10 Space Plus Minus  'c' (a printable character)\n"
+     "                        wait:MS  png:PATH  screen:PATH\n"
+     "                      A headless run stops with exit code 125 when the script\n"
+     "                      is used up and the program waits for a key.\n"},
+    {"--clock", "", true, Goes::NotWithRender, SetClock,
+     "  --clock=real|virtual\n"
+     "                      machine time: real, or virtual (as fast as possible,\n"
+     "                      repeatable). Default: virtual for --display=none.\n"},
+    {"--heap", "", true, Goes::Anywhere,
+     [](std::string_view value, Options& options) { options.HeapBytes = ParseHeap(value); },
+     "  --heap=BYTES        heap budget of the program, with an optional K, M or G\n"
+     "                      suffix (default 256M)\n"},
+    {"--font", "", true, Goes::Anywhere, SetFont,
+     "  --font=vga|own      the VGA's own fonts, read from the system's console\n"
+     "                      fonts (Debian's console-data), or Kestrel's own.\n"
+     "                      Default: vga, and Kestrel's own when those cannot be read.\n"},
+    {"--render", "", true, Goes::Anywhere, SetRender,
+     "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
+     "                      it after loading it in the Reader model, as one PNG 720\n"
+     "                      pixels wide, and exit; no window, no terminal\n"
+     "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
+     "                      DIR/KESTREL.ANS.png); DIR is made if need be\n"},
+    {"--rows", "", true, Goes::OnlyWithRender, SetRows,
+     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
+     "                      or the 50-row viewer's 9x8 cells\n"},
+    {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
+     "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
+     "                      without it, blinking cells are drawn lit\n"},
+    {"--help", "-h", false, Goes::Anywhere, [](std::string_view, Options& options) { options.Help = true; },
+     "  --help              show this text and exit\n"},
+    {"--version", "", false, Goes::Anywhere, [](std::string_view, Options& options) { options.ShowVersion = true; },
+     "  --version           show the version and exit\n"},
+};
+
+const OptionSpec* FindOption(std::string_view name) {
+  for (const OptionSpec& spec : Table)
+    if (spec.Name == name || (!spec.Alias.empty() && spec.Alias == name)) return &spec;
+  return nullptr;
+}
+
+// What goes only with --render, and what does not go with it.
+void CheckCombinations(const Options& options, const std::vector<const OptionSpec*>& given) {
+  for (const OptionSpec* spec : given) {
+    const std::string name(spec->Name);
+    if (spec->With == Goes::OnlyWithRender && !options.Render) Fail(name + " goes with --render");
+    if (spec->With == Goes::NotWithRender && options.Render)
+      Fail(name + " does not go with --render, which shows nothing");
+  }
+}
+
+}  // namespace
+
+[[noreturn]] void Fail(std::string message) { throw UsageError{std::move(message)}; }
+
+std::span<const OptionSpec> OptionTable() { return Table; }
+
+std::string Usage() {
+  std::string text(UsageHead);
+  for (const OptionSpec& spec : Table) text += spec.Help;
+  text += UsageTail;
+  return text;
+}
+
+std::size_t ParseHeap(std::string_view text) {
+  if (text.empty()) Fail("--heap needs a number of bytes, e.g. --heap=64M");
+  std::size_t multiplier = 1;
+  std::string_view digits = text;
+  switch (text.back()) {
+    case 'k': case 'K': multiplier = std::size_t(1) << 10; digits.remove_suffix(1); break;
+    case 'm': case 'M': multiplier = std::size_t(1) << 20; digits.remove_suffix(1); break;
+    case 'g': case 'G': multiplier = std::size_t(1) << 30; digits.remove_suffix(1); break;
+    default: break;
+  }
+  // The budget is counted in a size_t; keep it well inside 64 GiB.
+  constexpr std::size_t Limit = std::size_t(64) << 30;
+  if (digits.empty()) FailValue("--heap", text, "not a number of bytes");
+  std::size_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') FailValue("--heap", text, "not a number of bytes");
+    value = value * 10 + std::size_t(c - '0');
+    if (value > Limit) FailValue("--heap", text, "too large (at most 64G)");
+  }
+  if (value > Limit / multiplier) FailValue("--heap", text, "too large (at most 64G)");
+  return value * multiplier;
+}
+
+bool LetterTaken(const Options& options, char letter) {
+  for (const auto* drives : {&options.Mounts, &options.Archives})
+    for (const auto& [existing, path] : *drives)
+      if (existing == letter) return true;
+  return false;
+}
+
+// A directory or a ZIP archive; an archive is checked as the machine mounts it.
+void ParseMount(std::string_view value, Options& options) {
+  if (value.size() < 3 || value[1] != ':')
+    FailValue("--mount", value,
+              "expected X:DIR or X:PACK.ZIP, a drive letter, a colon and a directory or a ZIP archive");
+  char letter = value[0];
+  if (letter >= 'a' && letter <= 'z') letter = char(letter - 'a' + 'A');
+  if (letter < 'A' || letter > 'Z') FailValue("--mount", value, "'" + std::string(1, value[0]) + "' is not a drive letter A-Z");
+  if (LetterTaken(options, letter)) Fail("--mount: drive " + std::string(1, letter) + ": is given twice");
+  const std::string path(value.substr(2));
+  std::error_code error;
+  if (fs::is_regular_file(path, error)) {
+    options.Archives.emplace_back(letter, path);
+    return;
+  }
+  options.Mounts.emplace_back(letter, CanonicalDirectory(path, "--mount: directory"));
+}
+
+Options ParseOptions(int argc, const char* const* argv) {
+  Options options;
+  std::vector<const OptionSpec*> given;
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      options.Places.emplace_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    // --name=value, or --name value for the options that take one.
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    const OptionSpec* spec = FindOption(name);
+    if (spec == nullptr || (!spec->TakesValue && eq != std::string_view::npos))
+      Fail("unknown option '" + std::string(arg) + "'");
+    std::string_view value;
+    if (spec->TakesValue && eq != std::string_view::npos) {
+      value = arg.substr(eq + 1);
+    } else if (spec->TakesValue) {
+      if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
+      value = argv[++i];
+    }
+    given.push_back(spec);
+    spec->Set(value, options);
+  }
+  // --help wins over whatever else is wrong or missing; --version over what
+  // goes with what, but a place it would not look at is a mistake.
+  if (options.Help) return options;
+  if (options.ShowVersion) {
+    if (!options.Places.empty())
+      Fail("--version takes no DIRECTORY, FILE or PACK.ZIP ('" + options.Places[0] + "')");
+    return options;
+  }
+  CheckCombinations(options, given);
+  return options;
+}
+
+Place PlaceOrFail(const std::string& given) {
+  std::string why;
+  std::optional<Place> place = FindPlace(given, why);
+  if (!place) Fail(why);
+  return *place;
+}
+
+std::string FontDirectory() {
+  const char* directory = std::getenv("KESTREL_FONT_DIR");
+  return directory != nullptr ? directory : "";
+}
+
+pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script) {
+  if (options.Places.size() > 1)
+    Fail("only one DIRECTORY, FILE or PACK.ZIP may be given ('" + options.Places[0] + "' and '" + options.Places[1] +
+         "')");
+  pc::MachineConfig config;
+  config.Mounts = options.Mounts;
+  config.Archives = options.Archives;
+
+  std::vector<pc::KeyToken> tokens;
+  const std::string scriptError = pc::ParseKeyScript(options.Keys, tokens);
+  if (!scriptError.empty()) Fail("--keys: " + scriptError);
+  script.Keys = options.Keys;
+
+  const bool headless = options.Display == DisplayKind::None;
+  config.RealClock = options.RealClock.value_or(!headless);
+  // Only a headless run has no one to press the next key.
+  script.StopWhenScriptEnds = headless;
+  if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
+  config.Font = options.Font;
+  config.FontDirectory = FontDirectory();
+  script.PngCapture = pc::CapturePng;
+  script.ScreenCapture = pc::CaptureScreen;
+
+  const Place place = PlaceOrFail(options.Places.empty() ? std::string(".") : options.Places[0]);
+  switch (place.Is) {
+    case Place::Kind::Directory:
+      config.StartDirectory = place.Directory;
+      break;
+    case Place::Kind::File: {
+      std::string why;
+      if (!PrepareFileStart(place, config, script.Keys, why)) Fail(why);
+      break;
+    }
+    case Place::Kind::Archive: {
+      // The first letter from D: that no --mount took.
+      char letter = 'D';
+      while (letter <= 'Z' && LetterTaken(options, letter)) ++letter;
+      if (letter > 'Z') Fail("no drive letter is left for " + Quoted(options.Places[0]));
+      config.Archives.emplace_back(letter, options.Places[0]);
+      config.StartDrive = letter;
+      break;
+    }
+  }
+  return config;
+}
+
+}  // namespace launcher
