@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "host/terminal/TerminalDetect.h"
 #include "platform/Machine.h"
 
 namespace pc {
@@ -12,8 +13,9 @@ namespace pc {
 // build has no SDL2.
 std::unique_ptr<FrontEnd> CreateWindowFrontEnd(std::string& whyNot);
 
-// The controlling terminal; null (with a reason) when there is none.
-std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string& whyNot);
+// The controlling terminal; null (with a reason) when there is none. It
+// draws as `choice` says, asking the terminal at start-up for auto.
+std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string& whyNot, TerminalChoice choice = TerminalChoice::Auto);
 
 // After the program has ended: the final text screen as colour text, for a
 // terminal on standard output.

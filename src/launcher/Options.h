@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/script/ScriptedFrontEnd.h"
+#include "host/terminal/TerminalDetect.h"
 #include "launcher/Places.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
@@ -21,6 +22,7 @@ enum class DisplayKind { Auto, Window, Terminal, None };
 
 struct Options {
   DisplayKind Display = DisplayKind::Auto;
+  pc::TerminalChoice Terminal = pc::TerminalChoice::Auto;
   std::optional<bool> RealClock;
   std::vector<std::pair<char, std::string>> Mounts;    // host directories
   std::vector<std::pair<char, std::string>> Archives;  // ZIP archives, as given

@@ -16,8 +16,11 @@ namespace pc {
 
 class KittyEncoder {
  public:
-  // Deletes every image of this screen, ours or not: for the way out.
+  // Deletes every image of this screen, ours or not.
   static constexpr const char* DeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
+  // The same on the way out, after a string terminator that ends a
+  // command a frame may have left unfinished.
+  static constexpr const char* Leave = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\";
 
   // The terminal's screen is unknown: the next frame clears it and is sent whole.
   void Invalidate() { valid_ = false; }

@@ -16,8 +16,9 @@ namespace pc {
 
 class SixelEncoder {
  public:
-  // Erases our pixels with the text: for the way out.
-  static constexpr const char* Erase = "\x1b[2J";
+  // Erases our pixels with the text, on the way out, after a string
+  // terminator that ends an image a frame may have left unfinished.
+  static constexpr const char* Leave = "\x1b\\\x1b[2J";
   // A terminal scrolls when an image's lowest pixel row is on its last
   // pixel row or below; pictures keep this many rows clear of it.
   static constexpr int BottomMargin = 6;
