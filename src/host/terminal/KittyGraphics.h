@@ -1,5 +1,6 @@
 // The picture in a terminal that speaks the kitty graphics protocol (kitty,
-// WezTerm, Konsole, Ghostty): the whole frame sent once as an image, then
+// WezTerm, Konsole, Ghostty): the whole frame sent once as an image (a
+// palette PNG, as the monitor's pictures have at most 256 colours), then
 // for each frame only the rectangles that changed, as small images placed
 // over it. Images that nothing shows any more are deleted, and once the
 // small ones add up to a frame the next change sends the frame whole again,
@@ -40,6 +41,7 @@ class KittyEncoder {
   // Transmits rect of the canvas as a new image placed where it belongs.
   void Send(const Picture& canvas, const PixelRect& rect, uint32_t id, int z, std::string& out);
   void Delete(uint32_t id, std::string& out);
+  bool Palette(const Picture& canvas, const PixelRect& rect);
 
   bool valid_ = false;
   Picture shown_;
@@ -52,6 +54,10 @@ class KittyEncoder {
   std::vector<uint8_t> rowChanged_;
   std::vector<uint8_t> rgb_;
   std::vector<uint8_t> packed_;
+  std::vector<uint8_t> indices_;
+  std::vector<uint32_t> slotColour_;
+  std::vector<uint8_t> slotIndex_;
+  std::vector<unsigned char*> rows_;
 };
 
 }  // namespace pc

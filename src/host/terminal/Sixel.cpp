@@ -158,15 +158,24 @@ void SixelEncoder::Image(const Picture& canvas, const PixelRect& rect, std::stri
     pendingNewLines = 1;
     ++bandsSent_;
 
-    const uint16_t* lines = index_.data() + std::size_t(band) * 6 * std::size_t(rect.Width);
+    // The band's colours in the order met, and for each a line of sixels
+    // made in one pass over the six rows.
+    const std::size_t width = std::size_t(rect.Width);
+    const uint16_t* lines = index_.data() + std::size_t(band) * 6 * width;
     inBand_.clear();
-    for (int i = 0; i < 6 * rect.Width; ++i) {
+    for (std::size_t i = 0; i < 6 * width; ++i) {
       const uint16_t v = lines[i];
       if (v != 0xFFFF && !present_[v]) {
-        present_[v] = 1;
+        present_[v] = uint16_t(inBand_.size() + 1);
         inBand_.push_back(v);
       }
     }
+    sixels_.assign(inBand_.size() * width, 0);
+    for (int k = 0; k < 6; ++k)
+      for (std::size_t x = 0; x < width; ++x) {
+        const uint16_t v = lines[std::size_t(k) * width + x];
+        if (v != 0xFFFF) sixels_[std::size_t(present_[v] - 1) * width + x] |= uint8_t(1 << k);
+      }
     for (std::size_t n = 0; n < inBand_.size(); ++n) {
       const uint16_t colour = inBand_[n];
       present_[colour] = 0;
@@ -174,12 +183,11 @@ void SixelEncoder::Image(const Picture& canvas, const PixelRect& rect, std::stri
       out += '#';
       AppendNumber(out, colour);
       // A run of blanks is written only when something follows it.
+      const uint8_t* bits = sixels_.data() + n * width;
       char run = '?';
       int length = lead;
-      for (int x = 0; x < rect.Width; ++x) {
-        int bits = 0;
-        for (int k = 0; k < 6; ++k) bits |= (lines[std::size_t(k) * std::size_t(rect.Width) + std::size_t(x)] == colour) << k;
-        const char sixel = char(63 + bits);
+      for (std::size_t x = 0; x < width; ++x) {
+        const char sixel = char(63 + bits[x]);
         if (sixel == run) {
           ++length;
           continue;

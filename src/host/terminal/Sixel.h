@@ -56,8 +56,9 @@ class SixelEncoder {
   std::vector<uint32_t> colours_;
   std::vector<uint32_t> slots_;  // open hash of colour -> register
   std::vector<int> counts_;
-  std::vector<uint8_t> present_;
+  std::vector<uint16_t> present_;  // a colour's place in the band, plus one
   std::vector<uint16_t> inBand_;
+  std::vector<uint8_t> sixels_;
 };
 
 }  // namespace pc

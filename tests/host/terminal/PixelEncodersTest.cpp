@@ -182,6 +182,7 @@ const EncoderCase EncoderCases[] = {
     {"KittyText", true, 720, 400, 16, {0, 0, 9, 16}},
     {"KittyGraphicsOffCell", true, 320, 200, 256, {13, 27, 10, 20}},
     {"KittyOddSize", true, 61, 37, 5, {3, 4, 7, 15}},
+    {"KittyOver256Colours", true, 120, 64, 1000, {0, 0, 8, 16}},
     {"SixelText", false, 720, 400, 16, {0, 0, 9, 16}},
     {"SixelGraphicsOffCell", false, 320, 200, 256, {13, 27, 10, 20}},
     {"SixelOddSize", false, 61, 37, 5, {3, 4, 7, 15}},

@@ -7,6 +7,7 @@
 // would make the terminal scroll.
 #pragma once
 
+#include <png.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -356,7 +357,7 @@ class PixelScreen {
       }
       return;
     }
-    if (k['a'] != "T" || k['f'] != "24" || k['C'] != "1") return Fault("kitty command " + keys);
+    if (k['a'] != "T" || (k['f'] != "24" && k['f'] != "100") || k['C'] != "1") return Fault("kitty command " + keys);
     if (!OnAlternate || column_ < 0 || row_ < 0) return Fault("kitty image off the alternate screen or at no cursor");
     command_ = k;
     data_ = payload;
@@ -378,7 +379,19 @@ class PixelScreen {
     image.Y = row_ * CellHeight + dy;
     std::vector<uint8_t> bytes = Base64(data_);
     const std::size_t size = std::size_t(image.W) * std::size_t(image.H) * 3;
-    if (k['o'] == "z") {
+    if (k['f'] == "100") {
+      // A PNG, whose size must be the one the command gives.
+      png_image png{};
+      png.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return Fault("kitty PNG unreadable");
+      png.format = PNG_FORMAT_RGB;
+      if (int(png.width) != image.W || int(png.height) != image.H) {
+        png_image_free(&png);
+        return Fault("kitty PNG of another size than its command says");
+      }
+      image.Rgb.resize(size);
+      if (!png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr)) return Fault("kitty PNG broken");
+    } else if (k['o'] == "z") {
       image.Rgb.resize(size);
       uLongf length = uLongf(size);
       if (uncompress(image.Rgb.data(), &length, bytes.data(), uLong(bytes.size())) != Z_OK || length != size)
