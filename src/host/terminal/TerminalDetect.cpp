@@ -24,8 +24,6 @@ const char TerminalQuery[] =
 namespace {
 
 constexpr char Esc = 0x1B;
-// Longer than any reply asked for: not one, and given up.
-constexpr std::size_t MaxReply = 256;
 
 std::vector<int> Numbers(std::string_view params) {
   std::vector<int> n;
@@ -96,10 +94,11 @@ bool TerminalReplies::TakeOne() {
   std::size_t used = 0;
   if (p[1] == '_') {
     // An application program command, to ESC \: kitty's reply.
+    // Held until its end, however it is cut into reads; the wait for
+    // replies is short, and what is still held then counts as typed.
     const std::size_t end = p.find("\x1b\\", 2);
     if (end == std::string_view::npos) {
-      if (p.size() < MaxReply) return false;
-      used = p.size();  // no reply of ours: dropped, it was never typed
+      return false;
     } else {
       const std::string_view body = p.substr(2, end - 2);
       if (!body.empty() && body[0] == 'G') {
@@ -113,12 +112,7 @@ bool TerminalReplies::TakeOne() {
   } else if (p[1] == '[') {
     std::size_t i = 2;
     while (i < p.size() && uint8_t(p[i]) >= 0x20 && uint8_t(p[i]) <= 0x3F) ++i;
-    if (i == p.size()) {
-      if (p.size() < MaxReply) return false;
-      typed_ += p;
-      pending_.clear();
-      return true;
-    }
+    if (i == p.size()) return false;
     used = i + 1;
     Csi(p.substr(2, i - 2), p[i], p.substr(0, used));
   } else {
