@@ -19,9 +19,10 @@ class KittyEncoder {
  public:
   // Deletes every image of this screen, ours or not.
   static constexpr const char* DeleteAll = "\x1b_Ga=d,d=A,q=2\x1b\\";
-  // The same on the way out, after a string terminator that ends a
-  // command a frame may have left unfinished.
-  static constexpr const char* Leave = "\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\";
+  // The same on the way out, after what ends a frame left unfinished: a
+  // string terminator for a command cut short, a last, empty chunk for an
+  // image cut short (alone, a quiet command that does nothing).
+  static constexpr const char* Leave = "\x1b\\\x1b_Gm=0,q=2;\x1b\\\x1b_Ga=d,d=A,q=2\x1b\\";
 
   // The terminal's screen is unknown: the next frame clears it and is sent whole.
   void Invalidate() { valid_ = false; }

@@ -84,6 +84,7 @@ class PixelEncoders : public ::testing::TestWithParam<EncoderCase> {
       }
     EXPECT_EQ(wrong, 0);
     EXPECT_TRUE(screen.Faults.empty()) << screen.Faults.front();
+    EXPECT_EQ(screen.CutImages, 0);
   }
 
   pc::KittyEncoder kitty_;

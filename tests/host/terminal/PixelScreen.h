@@ -4,7 +4,9 @@
 // raster attributes, RGB registers, repeats, carriage returns and new
 // lines) and kitty graphics commands (transmit and place, delete), decoded
 // onto a screen of pixels. Anything else is a fault, as is an image that
-// would make the terminal scroll.
+// would make the terminal scroll. A frame cut short by the way out (an
+// image that ends broken, a sequence ended by an ESC) is counted, as a
+// terminal drops it.
 #pragma once
 
 #include <png.h>
@@ -73,6 +75,7 @@ class PixelScreen {
   int KittyRowsSent = 0;      // rows of the images transmitted
   int KittyPixelsSent = 0;
   int Clears = 0;
+  int CutImages = 0;  // ended broken: the rest of their frame was dropped
   void ResetCounts() { SixelImages = SixelBandsPainted = KittyTransmits = KittyRowsSent = KittyPixelsSent = Clears = 0; }
   // Images the terminal holds, and their pixels.
   std::size_t KittyImages() const { return kitty_.size(); }
@@ -114,6 +117,9 @@ class PixelScreen {
         } else if (b >= 0x40 && b <= 0x7E) {
           state_ = State::Ground;
           Sequence(char(b));
+        } else if (b == 0x1B) {
+          ++CutImages;  // a sequence cut short
+          state_ = State::Escape;
         } else {
           Fault("byte " + std::to_string(b) + " inside a control sequence");
           state_ = State::Ground;
@@ -278,7 +284,11 @@ class PixelScreen {
       } else if (c == '!') {
         ++i;
         const int n = number();
-        if (i >= s.size() || s[i] < 63 || s[i] > 126) return Fault("sixel repeat without a sixel");
+        if (i >= s.size()) {
+          ++CutImages;
+          break;
+        }
+        if (s[i] < 63 || s[i] > 126) return Fault("sixel repeat without a sixel");
         paint(s[i++] - 63, n);
       } else if (c >= 63 && c <= 126) {
         paint(c - 63, 1);
@@ -342,12 +352,22 @@ class PixelScreen {
     }
     if (loading_) {
       // A chunk goes on the transmission before it: m and nothing else.
-      if (k.size() != 1 || !k.count('m')) return Fault("kitty chunk with keys " + keys);
+      if (!k.count('m') || k.size() > 2 || (k.size() == 2 && k['q'] != "2"))
+        return Fault("kitty chunk with keys " + keys);
+      // The way out ends a transmission it cut short with an empty chunk
+      // that the encoder never sends.
+      if (k.size() == 2 && payload.empty()) {
+        loading_ = false;
+        ++CutImages;
+        return;
+      }
       data_ += payload;
       if (k['m'] == "0") Place();
       return;
     }
     if (k['q'] != "2") Fault("kitty command that asks for a reply: " + keys);
+    // A last chunk of nothing: quiet, it does nothing.
+    if (k.size() == 2 && k['m'] == "0" && payload.empty()) return;
     if (k['a'] == "d") {
       if (k['d'] == "A") kitty_.clear();
       else if (k['d'] == "I") {

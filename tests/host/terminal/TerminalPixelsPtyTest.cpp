@@ -140,6 +140,8 @@ TEST_P(PixelPty, TheTerminalShowsThePngCaptureAndGetsTextBackAtTheEnd) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   EXPECT_FALSE(s.Screen().OnAlternate);
   EXPECT_EQ(s.Screen().KittyImages(), 0u);
+  // At most the frame the way out cut short.
+  EXPECT_LE(s.Screen().CutImages, 1);
   for (uint32_t p : s.Screen().Shown()) ASSERT_EQ(p, testing_support::Unpainted);
   // The exit screen's 11-row banner and the rows kept below it.
   const std::string& text = s.Screen().NormalText;
