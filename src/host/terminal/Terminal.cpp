@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -128,7 +129,7 @@ class TerminalFrontEnd final : public FrontEnd {
         now = Clock::HostMonotonic();
       }
       if (now >= deadline) return;
-      int64_t until = std::min(deadline, decoder_.Deadline());
+      int64_t until = std::min({deadline, decoder_.Deadline(), RepliesDeadline()});
       if (framePending_ && !gone_ && !output_.Pending()) until = std::min(until, std::max(now, output_.NextFrame()));
       pollfd fds[2];
       nfds_t count = 0;
@@ -233,13 +234,15 @@ class TerminalFrontEnd final : public FrontEnd {
     const char* term = std::getenv("TERM");
     const bool console = term != nullptr && std::strcmp(term, "linux") == 0;
     if (choice_ == TerminalChoice::Text || (choice_ == TerminalChoice::Auto && console)) return;
-    std::string typed;
-    const TerminalAbilities abilities = QueryTerminal(fd_, TerminalQueryTimeoutNs, typed);
+    replies_.emplace();
+    const TerminalAbilities abilities = QueryTerminal(fd_, TerminalQueryTimeoutNs, *replies_);
+    // Replies still to come are kept out of the keys for a while.
+    const int64_t now = Clock::HostMonotonic();
+    repliesUntil_ = now + LateRepliesNs;
+    heldSince_ = now;
     // What was typed meanwhile still reaches the program.
-    if (!typed.empty()) {
-      decoder_.Feed(typed, Clock::HostMonotonic(), keys_);
-      Deliver(machine);
-    }
+    TakeTyped(now);
+    Deliver(machine);
     graphics_ = ChooseGraphics(choice_, abilities, InsideMultiplexer());
     // A terminal that keeps its cell size to itself: a VGA's.
     cellWidth_ = abilities.CellWidth > 0 ? abilities.CellWidth : 8;
@@ -271,7 +274,15 @@ class TerminalFrontEnd final : public FrontEnd {
     for (int reads = 0; reads < 8; ++reads) {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n > 0) {
-        decoder_.Feed(std::string_view(buffer, std::size_t(n)), Clock::HostMonotonic(), keys_);
+        const int64_t now = Clock::HostMonotonic();
+        if (replies_) {
+          const bool held = replies_->Holding();
+          replies_->Feed(std::string_view(buffer, std::size_t(n)));
+          if (!held) heldSince_ = now;
+          TakeTyped(now);
+        } else {
+          decoder_.Feed(std::string_view(buffer, std::size_t(n)), now, keys_);
+        }
         if (std::size_t(n) < sizeof buffer) break;
         continue;
       }
@@ -284,8 +295,37 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   bool Expire(Machine& machine) {
-    decoder_.Expire(Clock::HostMonotonic(), keys_);
+    const int64_t now = Clock::HostMonotonic();
+    if (replies_) TakeTyped(now);
+    decoder_.Expire(now, keys_);
     return Deliver(machine);
+  }
+
+  // The keys among the replies, to the decoder. Bytes held too long as the
+  // start of a reply were typed (an Esc alone); once DA1 has come, or the
+  // time for late replies is over, everything goes to the decoder directly.
+  void TakeTyped(int64_t now) {
+    if (replies_->Complete() || now >= repliesUntil_) {
+      replies_->Finish();
+      decoder_.Feed(replies_->TakeTyped(), now, keys_);
+      replies_.reset();
+      return;
+    }
+    if (replies_->Holding() && now >= heldSince_ + ReplyHoldNs) {
+      std::string typed = replies_->TakeTyped();
+      replies_->Finish();
+      typed += replies_->TakeTyped();
+      decoder_.Feed(typed, heldSince_, keys_);
+      return;
+    }
+    const std::string typed = replies_->TakeTyped();
+    if (!typed.empty()) decoder_.Feed(typed, now, keys_);
+  }
+
+  // When held reply bytes or the end of the late replies need a look.
+  int64_t RepliesDeadline() const {
+    if (!replies_) return std::numeric_limits<int64_t>::max();
+    return replies_->Holding() ? std::min(repliesUntil_, heldSince_ + ReplyHoldNs) : repliesUntil_;
   }
 
   bool Deliver(Machine& machine) {
@@ -364,6 +404,9 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalGraphics graphics_ = TerminalGraphics::Text;
   int cellWidth_ = 8, cellHeight_ = 16;  // as detected, for a terminal whose size has no pixels
   int sixelMaxWidth_ = 0, sixelMaxHeight_ = 0;
+  // The start-up query's replies while they may still come.
+  std::optional<TerminalReplies> replies_;
+  int64_t repliesUntil_ = 0, heldSince_ = 0;
   bool started_ = false;
   bool gone_ = false;
   bool quitAsked_ = false;

@@ -124,8 +124,7 @@ bool TerminalReplies::TakeOne() {
   return true;
 }
 
-TerminalAbilities QueryTerminal(int fd, int64_t timeoutNs, std::string& typed) {
-  TerminalReplies replies;
+TerminalAbilities QueryTerminal(int fd, int64_t timeoutNs, TerminalReplies& replies) {
   WriteFully(fd, TerminalQuery, sizeof TerminalQuery - 1);
   const int64_t deadline = Clock::HostMonotonic() + timeoutNs;
   char buffer[1024];
@@ -147,8 +146,6 @@ TerminalAbilities QueryTerminal(int fd, int64_t timeoutNs, std::string& typed) {
       break;
     }
   }
-  replies.Finish();
-  typed += replies.Typed();
   TerminalAbilities abilities = replies.Abilities();
   if (abilities.CellWidth <= 0 || abilities.CellHeight <= 0) {
     winsize ws{};

@@ -47,6 +47,10 @@ class TerminalReplies {
   const TerminalAbilities& Abilities() const { return abilities_; }
   // The bytes that were no reply, in order.
   const std::string& Typed() const { return typed_; }
+  // The same, taken: the next call gives only what came after.
+  std::string TakeTyped() { return std::move(typed_); }
+  // Bytes held back as the start of a reply.
+  bool Holding() const { return !pending_.empty(); }
 
  private:
   // Takes one reply or typed byte from the front of pending_; false when
@@ -59,10 +63,18 @@ class TerminalReplies {
   TerminalAbilities abilities_;
 };
 
-// Sends the queries to a terminal in raw mode and reads the replies until
-// DA1's comes or the timeout passes; what was typed goes into `typed`.
-// The cell size falls back on TIOCGWINSZ's pixels when CSI 16 t gets no answer.
-TerminalAbilities QueryTerminal(int fd, int64_t timeoutNs, std::string& typed);
+// Sends the queries to a terminal in raw mode and reads the replies into
+// `replies` until DA1's comes or the timeout passes; the keys typed
+// meanwhile are in its Typed(). Replies that have not come yet may still
+// come: while it is not Complete(), what the terminal sends belongs through
+// it. The cell size falls back on TIOCGWINSZ's pixels when CSI 16 t gets no
+// answer.
+TerminalAbilities QueryTerminal(int fd, int64_t timeoutNs, TerminalReplies& replies);
+
+// How long replies that missed the timeout are still taken out of the keys
+// (a slow link), and how long bytes that may start one are held back.
+constexpr int64_t LateRepliesNs = 3'000'000'000;
+constexpr int64_t ReplyHoldNs = 50'000'000;
 
 // Inside tmux or screen (TMUX, STY, TERM=screen* or tmux*): graphics reach
 // the outer terminal only through the multiplexer.

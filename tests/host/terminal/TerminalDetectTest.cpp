@@ -148,10 +148,10 @@ class QueryPty : public ::testing::Test {
 
 TEST_F(QueryPty, ASilentTerminalIsTextAfterTheTimeoutWithTheKeysTypedKept) {
   ASSERT_EQ(::write(master_, "x", 1), 1);
-  std::string typed;
-  const pc::TerminalAbilities a = pc::QueryTerminal(slave_, pc::TerminalQueryTimeoutNs, typed);
+  pc::TerminalReplies replies;
+  const pc::TerminalAbilities a = pc::QueryTerminal(slave_, pc::TerminalQueryTimeoutNs, replies);
   EXPECT_FALSE(a.Answered);
-  EXPECT_EQ(typed, "x");
+  EXPECT_EQ(replies.Typed(), "x");
   EXPECT_EQ(pc::ChooseGraphics(TerminalChoice::Auto, a, false), TerminalGraphics::Text);
   // The cell size from the terminal's size in pixels.
   EXPECT_EQ(a.CellWidth, 8);
@@ -164,14 +164,14 @@ TEST_F(QueryPty, ASilentTerminalIsTextAfterTheTimeoutWithTheKeysTypedKept) {
 
 TEST_F(QueryPty, AReplyInTwoWritesIsReadWholeAndTheKeysBetweenKept) {
   AnswerWith({std::string(KittyOk) + "\x1b[6;1", std::string("8;9t") + "k" + Da1Sixel});
-  std::string typed;
-  const pc::TerminalAbilities a = pc::QueryTerminal(slave_, 2'000'000'000, typed);
+  pc::TerminalReplies replies;
+  const pc::TerminalAbilities a = pc::QueryTerminal(slave_, 2'000'000'000, replies);
   EXPECT_TRUE(a.Answered);
   EXPECT_TRUE(a.Kitty);
   EXPECT_TRUE(a.Sixel);
   EXPECT_EQ(a.CellWidth, 9);
   EXPECT_EQ(a.CellHeight, 18);
-  EXPECT_EQ(typed, "k");
+  EXPECT_EQ(replies.Typed(), "k");
   EXPECT_EQ(pc::ChooseGraphics(TerminalChoice::Auto, a, false), TerminalGraphics::Kitty);
 }
 

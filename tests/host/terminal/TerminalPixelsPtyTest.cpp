@@ -222,3 +222,25 @@ TEST(PixelPty, TextWhenAskedOrWhenTheTerminalHasNoPixels) {
 }
 
 }  // namespace
+
+namespace {
+
+// Replies that come after the wait for them (a slow link) are still no
+// keys: the Esc that starts kitty's would end the program at once.
+TEST(PixelPty, RepliesThatComeLateAreNoKeys) {
+  TempDir dir;
+  testing_support::Session s(dir, 80, 25);
+  ASSERT_TRUE(s.WaitForMainScreen()) << s.Model().AllText();
+  s.Process().Send(std::string(KittyReply) + "\x1b[6;20;10t" + SixelDa1);
+  // An Esc would have ended it within the time of its fade.
+  EXPECT_EQ(s.Process().Wait(2500), -1) << "a reply was taken for keys";
+  EXPECT_TRUE(s.Model().Contains(U"Mode: 25 row"));
+  // Keys after them still arrive: Esc leaves.
+  s.Process().Send("\x1b");
+  const int status = s.Process().Wait(Patience);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(s.Model().Faults.empty()) << s.Faults();
+}
+
+}  // namespace
