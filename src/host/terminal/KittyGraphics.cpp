@@ -213,8 +213,10 @@ void KittyEncoder::Encode(const Picture& canvas, const PixelPlace& place, std::s
     if (rects_.empty()) return;
     int64_t changed = 0;
     for (const PixelRect& r : rects_) changed += int64_t(r.Width) * r.Height;
-    // Small images that would add up to more than a frame: a frame instead.
-    whole = coveredArea_ + changed > area;
+    // Small images that would add up to more than a frame, or to more
+    // placements than a terminal draws quickly: a frame instead.
+    constexpr std::size_t MaxImages = 64;
+    whole = coveredArea_ + changed > area || live_.size() + rects_.size() > MaxImages;
   }
 
   out += "\x1b[?2026h";

@@ -209,15 +209,19 @@ class TerminalFrontEnd final : public FrontEnd {
     PixelPlace place;
     place.CellWidth = size_.CellWidth > 0 ? size_.CellWidth : cellWidth_;
     place.CellHeight = size_.CellHeight > 0 ? size_.CellHeight : cellHeight_;
-    int areaWidth = size_.Columns * place.CellWidth, areaHeight = size_.Rows * place.CellHeight;
+    const int width = size_.Columns * place.CellWidth;
+    int height = size_.Rows * place.CellHeight;
+    int areaWidth = width, areaHeight = height;
     if (graphics_ == TerminalGraphics::Sixel) {
-      areaHeight -= SixelEncoder::BottomMargin;
+      height -= SixelEncoder::BottomMargin;
+      areaHeight = height;
+      // The largest image the terminal takes, in the middle of its screen.
       if (sixelMaxWidth_ > 0) areaWidth = std::min(areaWidth, sixelMaxWidth_);
       if (sixelMaxHeight_ > 0) areaHeight = std::min(areaHeight, sixelMaxHeight_);
     }
     const PixelFit fit = FitPixels(picture_.Width, picture_.Height, areaWidth, areaHeight);
-    place.X = fit.X;
-    place.Y = fit.Y;
+    place.X = fit.X + (width - areaWidth) / 2;
+    place.Y = fit.Y + (height - areaHeight) / 2;
     ScaleNearest(picture_, fit, canvas_);
     if (graphics_ == TerminalGraphics::Kitty)
       kitty_.Encode(canvas_, place, output_.Buffer());

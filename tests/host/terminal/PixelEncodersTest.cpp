@@ -213,6 +213,7 @@ TEST(KittyEncoder, ImagesNoLongerShownAreDeletedSoTheTerminalHoldsAboutTwoFrames
     kitty.Encode(picture, place, out);
     screen.Feed(out);
     ASSERT_LE(screen.KittyPixelsHeld(), 2 * 720 * 400) << "frame " << frame;
+    ASSERT_LE(screen.KittyImages(), 65u) << "frame " << frame;
     EXPECT_EQ(screen.KittyImages(), kitty.LiveImages());
   }
   const std::vector<uint32_t> shown = screen.Shown();
