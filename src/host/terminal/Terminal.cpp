@@ -205,7 +205,7 @@ class TerminalFrontEnd final : public FrontEnd {
       framePending_ = true;
       return;
     }
-    ComposePicture(d, picture_);
+    ComposeModePicture(d, picture_);
     PixelPlace place;
     place.CellWidth = size_.CellWidth > 0 ? size_.CellWidth : cellWidth_;
     place.CellHeight = size_.CellHeight > 0 ? size_.CellHeight : cellHeight_;

@@ -244,3 +244,33 @@ TEST(PixelPty, RepliesThatComeLateAreNoKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// A graphics mode through both: the graphics viewer's picture of 256
+// colours, shown as the png: capture shows it.
+TEST(PixelPty, TheGraphicsViewerIsThePngCaptureToo) {
+  for (const bool kitty : {true, false}) {
+    TempDir dir;
+    // Rows of blocks and shades in changing colours: blended DAC entries.
+    std::string file;
+    for (int row = 0; row < 30; ++row) {
+      file += "\x1b[" + std::to_string(30 + row % 8) + ";" + std::to_string(40 + (row / 3) % 8) + "m";
+      for (int c = 0; c < 80; ++c) file += "\xdb\xb0\xb1\xb2 "[(row + c) % 5];
+    }
+    dir.Write("0.ANS", file);
+    const std::string capture = dir.Str() + "/shot.png";
+    PixelSession s(dir, 100, 30, 9, 18, kitty ? std::string(KittyReply) + SixelDa1 : std::string(SixelDa1),
+                   {"--keys=wait:2500 F2 wait:300 F2 wait:300 Enter wait:4000 png:" + capture});
+    ASSERT_TRUE(s.Process().WaitFor([&] { return std::filesystem::exists(capture); }, Patience));
+    s.WaitQuiet();
+    pc::Picture picture;
+    ASSERT_TRUE(testing_support::ReadPngFile(capture, picture));
+    EXPECT_EQ(picture.Width, 320) << "not the graphics viewer";
+    EXPECT_EQ(s.Mismatches(picture, !kitty), 0) << (kitty ? "kitty" : "sixel");
+    EXPECT_TRUE(s.Screen().Faults.empty()) << s.Screen().Faults.front();
+    s.Process().Send("\x1b");
+  }
+}
+
+}  // namespace
