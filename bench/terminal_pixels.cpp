@@ -84,9 +84,9 @@ struct GraphicsViewer {
 void Frames(int scene, pc::Picture& before, pc::Picture& after) {
   if (scene == 2) {
     GraphicsViewer viewer;
-    pc::ComposePicture(viewer.Machine.Display(), before);
+    pc::ComposeModePicture(viewer.Machine.Display(), before);
     ScrollDownOneRow();
-    pc::ComposePicture(viewer.Machine.Display(), after);
+    pc::ComposeModePicture(viewer.Machine.Display(), after);
     return;
   }
   TextScreen first;
