@@ -73,6 +73,7 @@ class TerminalFrontEnd final : public FrontEnd {
 
   ~TerminalFrontEnd() override {
     Leave();
+    SetTerminalCleanup(nullptr);
     UninstallTerminalSignals();
     if (ownsFd_) ::close(fd_);
     Claimed = false;
@@ -254,8 +255,9 @@ class TerminalFrontEnd final : public FrontEnd {
     sixelMaxWidth_ = abilities.SixelMaxWidth;
     sixelMaxHeight_ = abilities.SixelMaxHeight;
     sixel_.SetRegisters(abilities.SixelRegisters > 0 ? std::min(abilities.SixelRegisters, 256) : 256);
-    if (graphics_ == TerminalGraphics::Kitty) SetTerminalCleanup(KittyEncoder::Leave);
-    if (graphics_ == TerminalGraphics::Sixel) SetTerminalCleanup(SixelEncoder::Leave);
+    SetTerminalCleanup(graphics_ == TerminalGraphics::Kitty   ? KittyEncoder::Leave
+                       : graphics_ == TerminalGraphics::Sixel ? SixelEncoder::Leave
+                                                              : nullptr);
   }
 
   void Flush(Machine& machine) {
