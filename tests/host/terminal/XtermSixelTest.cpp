@@ -113,7 +113,49 @@ int Differences(const pc::Picture& shot, const pc::Picture& picture, int scale, 
   return wrong;
 }
 
-TEST(XtermSixel, TheScreenshotShowsThePngCapture) {
+// Takes screenshots until one shows the picture, for a few seconds: where it
+// is (searched near the top-left corner when `search`), and how many
+// pixels differ there at the last look.
+struct Found {
+  int Scale = 0, Left = 0, Top = 0, Wrong = -1;
+};
+Found LookFor(const std::string& xwd, const std::string& display, const std::string& shot, const pc::Picture& picture,
+              Found at) {
+  pc::Picture screen;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < end) {
+    Child dump({xwd, "-root", "-silent"}, {{"DISPLAY", display.c_str()}}, shot);
+    if (!dump.Wait(10000) || !ReadXwd(shot, screen)) return at;
+    if (at.Scale == 0) {
+      // xterm's window and border decide where: a sparse sample first.
+      Found best;
+      for (int scale = 1; scale <= 2; ++scale)
+        for (int top = 0; top + picture.Height * scale <= screen.Height && top < 200; ++top)
+          for (int left = 0; left + picture.Width * scale <= screen.Width && left < 200; ++left) {
+            const int wrong = Differences(screen, picture, scale, left, top, 37);
+            if (best.Wrong < 0 || wrong < best.Wrong) best = {scale, left, top, wrong};
+          }
+      if (best.Wrong == 0) at = best;
+    }
+    if (at.Scale != 0) {
+      at.Wrong = Differences(screen, picture, at.Scale, at.Left, at.Top, 1);
+      if (at.Wrong == 0) return at;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return at;
+}
+
+// Waits for a file, at most a bounded time.
+bool Appears(const std::string& path, int ms) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!std::filesystem::exists(path) && std::chrono::steady_clock::now() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // written whole
+  return std::filesystem::exists(path);
+}
+
+TEST(XtermSixel, TheScreenshotShowsThePngCaptureWholeAndAfterAChange) {
   const std::string xvfb = FindInPath("Xvfb"), xterm = FindInPath("xterm"), xwd = FindInPath("xwd");
   if (xvfb.empty()) GTEST_SKIP() << "Xvfb is not installed";
   if (xterm.empty()) GTEST_SKIP() << "xterm is not installed";
@@ -122,49 +164,29 @@ TEST(XtermSixel, TheScreenshotShowsThePngCapture) {
   ASSERT_FALSE(display.Name().empty()) << "Xvfb did not start";
 
   TempDir dir;
-  const std::string capture = dir.Str() + "/capture.png", shot = dir.Str() + "/screen.xwd";
+  for (const char* name : {"A.ANS", "B.ANS", "C.ANS"}) dir.Write(name, "x");
+  const std::string first = dir.Str() + "/first.png", second = dir.Str() + "/second.png",
+                    shot = dir.Str() + "/screen.xwd";
   // A terminal of its own, outside any multiplexer the tests run in; the
+  // selection moves down the list once (a few rows change), and the
   // picture stays on the screen while the test looks at it.
   Child terminal({xterm, "-ti", "vt340", "-geometry", "130x36+0+0", "-e", KESTREL_BINARY, "--display=terminal",
-                  "--mount=D:" + dir.Str(), dir.Str(), "--keys=wait:3000 png:" + capture + " wait:60000"},
+                  "--mount=D:" + dir.Str(), dir.Str(),
+                  "--keys=wait:3000 png:" + first + " wait:2000 Down wait:1000 png:" + second + " wait:60000"},
                  {{"DISPLAY", display.Name().c_str()}, {"TMUX", nullptr}, {"STY", nullptr}});
-  const auto until = [](int ms) { return std::chrono::steady_clock::now() + std::chrono::milliseconds(ms); };
-  for (const auto end = until(30000); !std::filesystem::exists(capture) && std::chrono::steady_clock::now() < end;)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  ASSERT_TRUE(std::filesystem::exists(capture)) << "Kestrel in xterm took no capture";
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(Appears(first, 30000)) << "Kestrel in xterm took no capture";
   pc::Picture picture;
-  ASSERT_TRUE(testing_support::ReadPngFile(capture, picture));
+  ASSERT_TRUE(testing_support::ReadPngFile(first, picture));
+  const Found whole = LookFor(xwd, display.Name(), shot, picture, {});
+  ASSERT_NE(whole.Scale, 0) << "the picture is not on the screen";
+  EXPECT_EQ(whole.Wrong, 0) << "at " << whole.Left << "," << whole.Top << " scale " << whole.Scale;
 
-  // xterm draws what it has read in its own time: look again until the
-  // picture is there, or give up.
-  int best = -1, bestScale = 0, bestLeft = 0, bestTop = 0;
-  pc::Picture screen;
-  for (const auto end = until(10000); std::chrono::steady_clock::now() < end;) {
-    Child dump({xwd, "-root", "-silent"}, {{"DISPLAY", display.Name().c_str()}}, shot);
-    ASSERT_TRUE(dump.Wait(10000));
-    ASSERT_TRUE(ReadXwd(shot, screen));
-    // Where the picture is: xterm's window and border decide, so search
-    // near the top-left corner, on a sparse sample first.
-    best = -1;
-    for (int scale = 1; scale <= 2; ++scale)
-      for (int top = 0; top + picture.Height * scale <= screen.Height && top < 200; ++top)
-        for (int left = 0; left + picture.Width * scale <= screen.Width && left < 200; ++left) {
-          const int wrong = Differences(screen, picture, scale, left, top, 37);
-          if (best < 0 || wrong < best) {
-            best = wrong;
-            bestScale = scale;
-            bestLeft = left;
-            bestTop = top;
-          }
-          if (best == 0) break;
-        }
-    if (best == 0 && Differences(screen, picture, bestScale, bestLeft, bestTop, 1) == 0) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  ASSERT_EQ(best, 0) << "the picture is not on the screen";
-  EXPECT_EQ(Differences(screen, picture, bestScale, bestLeft, bestTop, 1), 0)
-      << "at " << bestLeft << "," << bestTop << " scale " << bestScale;
+  ASSERT_TRUE(Appears(second, 30000));
+  pc::Picture changed;
+  ASSERT_TRUE(testing_support::ReadPngFile(second, changed));
+  ASSERT_NE(changed.Pixels, picture.Pixels) << "the selection did not move";
+  const Found after = LookFor(xwd, display.Name(), shot, changed, whole);
+  EXPECT_EQ(after.Wrong, 0) << "after the change";
 }
 
 }  // namespace
