@@ -212,10 +212,10 @@ class TerminalFrontEnd final : public FrontEnd {
     place.CellHeight = size_.CellHeight > 0 ? size_.CellHeight : cellHeight_;
     const int width = size_.Columns * place.CellWidth;
     int height = size_.Rows * place.CellHeight;
-    int areaWidth = width, areaHeight = height;
+    int areaWidth = std::min(width, MaxPixelWidth), areaHeight = std::min(height, MaxPixelHeight);
     if (graphics_ == TerminalGraphics::Sixel) {
       height -= SixelEncoder::BottomMargin;
-      areaHeight = height;
+      areaHeight = std::min(height, MaxPixelHeight);
       // The largest image the terminal takes, in the middle of its screen.
       if (sixelMaxWidth_ > 0) areaWidth = std::min(areaWidth, sixelMaxWidth_);
       if (sixelMaxHeight_ > 0) areaHeight = std::min(areaHeight, sixelMaxHeight_);

@@ -73,7 +73,9 @@ void TerminalReplies::Csi(std::string_view params, char final, std::string_view 
     }
   } else if (final == 't') {
     const std::vector<int> n = Numbers(params);
-    if (n.size() == 3 && n[0] == 6) {
+    // A cell of more pixels than any font has is no answer to go by.
+    constexpr int MaxCell = 1024;
+    if (n.size() == 3 && n[0] == 6 && n[1] > 0 && n[2] > 0 && n[1] <= MaxCell && n[2] <= MaxCell) {
       abilities_.CellHeight = n[1];
       abilities_.CellWidth = n[2];
     }

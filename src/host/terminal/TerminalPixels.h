@@ -19,6 +19,10 @@ struct PixelFit {
   bool operator==(const PixelFit&) const = default;
 };
 
+// The most pixels a picture is drawn on, across and down (an 8K screen):
+// a terminal that says it is larger gets the picture in the middle of it.
+constexpr int MaxPixelWidth = 7680, MaxPixelHeight = 4320;
+
 // The largest whole-number scale that fits areaWidth x areaHeight, centred;
 // if even scale 1 does not fit, as large as fits with the picture's
 // proportions kept.

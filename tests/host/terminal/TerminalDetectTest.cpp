@@ -68,6 +68,8 @@ const ReplyCase ReplyCases[] = {
     {"KeysAroundTheReplies", {std::string("a\x1b[A") + KittyOk + "\r" + CellSize + Da1Sixel + "q"}, true, true, true,
      10, 20, "a\x1b[A\rq", TerminalGraphics::Kitty},
     {"AnEscTypedAloneStaysTyped", {"\x1b"}, false, false, false, 0, 0, "\x1b", TerminalGraphics::Text},
+    {"AnAbsurdCellSizeIsNone", {std::string("\x1b[6;99999;99999t") + Da1Sixel}, true, false, true, 0, 0, "",
+     TerminalGraphics::Text},
     {"SixelRegistersAndLargestImage", {std::string(CellSize) + "\x1b[?1;0;1024S\x1b[?2;0;1000;1000S" + Da1Sixel}, true,
      false, true, 10, 20, "", TerminalGraphics::Sixel},
 };
