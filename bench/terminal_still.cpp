@@ -17,8 +17,8 @@
 #include "host/terminal/TerminalScreen.h"
 
 #include "KestrelBinary.h"
-#include "support/PtyRun.h"
 #include "host/terminal/ScreenModel.h"
+#include "support/PtyRun.h"
 
 namespace {
 

@@ -2,11 +2,12 @@
 """Writes the seeds too long to write by hand: for the loading loop, files
 longer than one 64512-byte block of the stream reader, with sequences across
 a block's edge, ending on it, starting on its last byte and a digit run across
-it; for the mask file, lines across the 16384-byte buffer of a DOS text file.
-Standard library only, and the same bytes every time: run it again after
-changing it, and commit the files.
+it, and short sequences with ":", "=" or "?" at each of their places and
+parameters of 9 and 10 digits; for the mask file, lines across the
+16384-byte buffer of a DOS text file. Standard library only, and the same
+bytes every time: run it again after changing it, and commit the files.
 
-    fuzz/make_long_seeds.py    # fuzz/corpus/loading/edge-*.ans, fuzz/corpus/masks/edge-*.msk
+    fuzz/make_long_seeds.py    # fuzz/corpus/loading/{edge,place}-*.ans, fuzz/corpus/masks/edge-*.msk
 """
 import pathlib
 
@@ -69,6 +70,40 @@ SEEDS = {
     # Both edges of a file of three blocks.
     "edge-two-blocks.ans": two_blocks(),
 }
+
+
+def at_each_place(byte):
+    """`byte` put at each place of short sequences, from right after "[" to
+    past the eight bytes the loop's memo reads, for a colour, a move and a
+    position; each line ends in text that shows where the sequence ended."""
+    out = bytearray()
+    for final in (b"m", b"C", b"H"):
+        body = b"1;3;44" + final
+        for place in range(len(body) + 2):
+            out += ESC + b"[" + body[:place] + byte + body[place:] + b"Xy\r\n"
+        # The byte twice, and after a parameter of nine digits.
+        out += ESC + b"[" + byte + byte + b"5" + final + b"Xy\r\n"
+        out += ESC + b"[123456789" + byte + b"2" + final + b"Xy\r\n"
+    return bytes(out)
+
+
+def long_numbers():
+    """Parameters of nine and ten digits, around 2^31 and 2^32, first and
+    later, in colours, moves and positions."""
+    out = bytearray()
+    for number in (b"123456789", b"999999999", b"1234567890", b"2147483647", b"2147483648", b"4294967295",
+                   b"4294967297", b"0000000005"):
+        for final in (b"m", b"C", b"D", b"A", b"B", b"H"):
+            out += ESC + b"[" + number + final + b"Ab" + ESC + b"[1;" + number + final + b"Cd\r\n"
+    return bytes(out)
+
+
+SEEDS.update({
+    "place-colon.ans": at_each_place(b":"),
+    "place-equals.ans": at_each_place(b"="),
+    "place-question.ans": at_each_place(b"?"),
+    "place-long-numbers.ans": long_numbers(),
+})
 
 
 def mask_lines(length):

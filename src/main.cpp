@@ -1,9 +1,11 @@
 // The launcher: takes the options, builds the virtual PC with a front end,
 // runs the program on it and hands its exit code back to the shell.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -15,9 +17,11 @@
 #include "host/Escape.h"
 #include "host/FrontEnds.h"
 #include "host/script/ScriptedFrontEnd.h"
+#include "launcher/Info.h"
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
+#include "platform/FileKind.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
@@ -55,7 +59,7 @@ int RenderFiles(const Options& options) {
   if (options.Places.empty()) Fail("--render needs a FILE to draw");
   const std::string& out = *options.Render;
   std::error_code error;
-  const bool intoDirectory = out.back() == '/' || fs::is_directory(out, error);
+  const bool intoDirectory = out != "-" && (out.back() == '/' || fs::is_directory(out, error));
   if (!intoDirectory && options.Places.size() > 1)
     Fail("--render=" + out + " takes one FILE; for several, give a directory ending in '/'");
   std::vector<launcher::RenderJob> jobs;
@@ -71,15 +75,22 @@ int RenderFiles(const Options& options) {
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
         Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
              " would both be drawn to " + job.Output);
-    job.Rows = options.Rows.value_or(25);
+    job.Rows = options.Rows.value_or(0);
     job.Ice = options.Ice;
+    job.Sauce = options.Sauce;
+    job.Aspect = options.Aspect;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
     job.Font = options.Font;
     job.FontDirectory = FontDirectory();
     jobs.push_back(std::move(job));
   }
+  if (const std::string refusal = launcher::RenderRefusal(jobs); !refusal.empty()) {
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + refusal) + "\n");
+    return UsageExitCode;
+  }
+  // Only the last level, as mkdir makes it.
   if (intoDirectory && !fs::is_directory(out, error)) {
-    fs::create_directories(out, error);
+    fs::create_directory(out, error);
     if (error) {
       WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: cannot make the directory " + out + ": " + error.message()) + "\n");
       return 1;
@@ -95,8 +106,38 @@ int RenderFiles(const Options& options) {
       fontsTold = true;
     }
     if (result.ExitCode == 0) continue;
-    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + job.File.Path() + ": " + result.Message, true) + "\n");
+    WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + job.File.Shown() + ": " + result.Message, true) + "\n");
     if (code == 0) code = result.ExitCode;
+  }
+  return code;
+}
+
+// --info: each file's record, in the order given; the files are all checked first.
+int InfoFiles(const Options& options) {
+  if (options.Places.empty()) Fail("--info needs a FILE to read");
+  std::vector<launcher::Place> files;
+  for (const std::string& given : options.Places) {
+    launcher::Place file = PlaceOrFail(given);
+    if (file.Is == launcher::Place::Kind::Directory)
+      Fail(launcher::Quoted(given) + " is a directory; --info reads files");
+    if (file.Is == launcher::Place::Kind::Archive)
+      Fail(launcher::Quoted(given) + " is a ZIP archive; --info reads files");
+    files.push_back(std::move(file));
+  }
+  int code = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const launcher::SauceInfo info = launcher::ReadSauceOf(files[i]);
+    if (info.ExitCode != 0) {
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Path() + ": " + info.Message, true) + "\n");
+      if (code == 0) code = info.ExitCode;
+      continue;
+    }
+    const std::string& shown = options.Places[i];
+    if (options.Info == launcher::InfoKind::Json) {
+      WriteAll(STDOUT_FILENO, launcher::SauceJson(shown, info));
+    } else {
+      WriteAll(STDOUT_FILENO, (i > 0 ? "\n" : "") + launcher::SauceText(shown, info));
+    }
   }
   return code;
 }
@@ -148,6 +189,7 @@ int RunKestrel(int argc, char** argv) {
                                 DescribeFonts(pc::LoadRomFonts(options.Font, FontDirectory())) + "\n");
     return 0;
   }
+  if (options.Info != launcher::InfoKind::None) return InfoFiles(options);
   if (options.Render) return RenderFiles(options);
   pc::ScriptSettings script;
   const pc::MachineConfig config = ConfigFrom(options, script);

@@ -1,10 +1,10 @@
 // The front ends the launcher can choose.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
-#include "host/terminal/TerminalDetect.h"
 #include "platform/Machine.h"
 
 namespace pc {
@@ -12,6 +12,10 @@ namespace pc {
 // SDL2 window; null (with a reason) when no display can be opened or the
 // build has no SDL2.
 std::unique_ptr<FrontEnd> CreateWindowFrontEnd(std::string& whyNot);
+
+// What --terminal asks for: the terminal's own text, or its pixels through
+// kitty graphics or sixel, or (auto) what the terminal says it has.
+enum class TerminalChoice : uint8_t { Auto, Text, Kitty, Sixel };
 
 // The controlling terminal; null (with a reason) when there is none. It
 // draws as `choice` says, asking the terminal at start-up for auto.

@@ -1,6 +1,7 @@
 #include "launcher/FileStart.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "browser/ListWindow.h"
 #include "browser/Masks.h"
 #include "platform/Platform.h"
+#include "platform/dos/DosTree.h"
 #include "screen/Settings.h"
 
 namespace launcher {
@@ -72,11 +74,16 @@ std::vector<const char*> KeysToSelect(const FileEntry* target) {
 std::string MaskFileWith(const std::string& name) {
   std::vector<std::string> lines;
   for (const MaskEntry* m = MaskList; m != nullptr; m = m->Next) lines.insert(lines.begin(), m->Mask.Str());
+  // A full list gives up its oldest mask, so that the name's is read.
+  if (lines.size() >= MaxMaskLines) lines.erase(lines.begin(), lines.end() - (MaxMaskLines - 1));
   lines.push_back(name);
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
   return text;
 }
+
+// The time it was read, as a DOS file's.
+uint32_t InputTime() { return pc::PackedDosTime(std::time(nullptr)); }
 
 void FreeList() {
   FreeDirectoryList();
@@ -91,15 +98,22 @@ bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string&
   probeConfig.Font = pc::FontChoice::Own;  // it shows nothing
 
   std::string name;
+  if (file.FromInput) {
+    // A file of the list that is nowhere on the host, there as long as the run.
+    probeConfig.MemoryFiles.push_back({file.Directory, file.Name, file.Bytes, true, InputTime()});
+    name = file.Name;
+  }
   std::vector<const char*> selecting;
   for (int attempt = 0; attempt < 2 && selecting.empty(); ++attempt) {
     pc::Machine probe(probeConfig);
-    const std::string dosPath = probe.DosPathOf(file.Path());
-    if (dosPath.empty()) {
-      why = Quoted(file.Path()) + " has no name on the virtual PC's drives";
-      return false;
+    if (!file.FromInput) {
+      const std::string dosPath = probe.DosPathOf(file.Path());
+      if (dosPath.empty()) {
+        why = Quoted(file.Path()) + " has no name on the virtual PC's drives";
+        return false;
+      }
+      name = dosPath.substr(dosPath.rfind('\\') + 1);
     }
-    name = dosPath.substr(dosPath.rfind('\\') + 1);
     probe.Boot();
     BuildListAsAtStartup();
     if (const FileEntry* target = Find(name)) {
@@ -111,7 +125,8 @@ bool PrepareFileStart(const Place& file, pc::MachineConfig& config, std::string&
     FreeList();
   }
   if (selecting.empty()) {
-    why = Quoted(file.Path()) + " cannot be shown in its directory's list";
+    why = (file.FromInput ? std::string("standard input") : Quoted(file.Path())) +
+          " cannot be shown in its directory's list";
     return false;
   }
   config.MemoryFiles = probeConfig.MemoryFiles;

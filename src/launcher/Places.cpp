@@ -9,13 +9,61 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+
+#include "platform/FileKind.h"
 
 namespace launcher {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+constexpr const char* InputName = "STDIN";
+
+// All of standard input, which must not be a terminal: a picture typed
+// there would keep the program waiting unseen.
+std::optional<Place> InputPlace(std::string& why) {
+  if (::isatty(STDIN_FILENO)) {
+    why = "'-' reads the picture from standard input, which is a terminal; give it a file or a pipe";
+    return std::nullopt;
+  }
+  Place place;
+  place.Is = Place::Kind::File;
+  place.FromInput = true;
+  place.Name = InputName;
+  std::error_code error;
+  place.Directory = fs::canonical(fs::current_path(error), error).string();
+  if (error) {
+    why = "'-': the current directory: " + error.message();
+    return std::nullopt;
+  }
+  std::string bytes;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      why = std::string("standard input: ") + std::strerror(errno);
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    if (bytes.size() + std::size_t(got) > MaxInputBytes) {
+      why = "standard input holds more than " + std::to_string(MaxInputBytes >> 20) +
+            "M; give so large a picture as a file";
+      return std::nullopt;
+    }
+    bytes.append(buffer, std::size_t(got));
+  }
+  place.Bytes = std::make_shared<const std::string>(std::move(bytes));
+  return place;
+}
+
+}  // namespace
+
 std::optional<Place> FindPlace(const std::string& given, std::string& why) {
+  if (given == "-") return InputPlace(why);
   const std::string quoted = Quoted(given);
   struct stat st {};
   if (given.empty() || ::stat(given.c_str(), &st) != 0) {
@@ -49,7 +97,7 @@ std::optional<Place> FindPlace(const std::string& given, std::string& why) {
     place.Is = LooksLikeZip(place.Name, std::string_view(start, got > 0 ? std::size_t(got) : 0)) ? Place::Kind::Archive
                                                                                                  : Place::Kind::File;
   } else {
-    why = quoted + " is neither a file nor a directory";
+    why = quoted + " is " + pc::FileKind(st.st_mode) + ", neither a file nor a directory";
     return std::nullopt;
   }
   if (error) {

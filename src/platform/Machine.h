@@ -24,11 +24,31 @@ struct ProgramEnd {
   std::string Message;  // empty for a normal end; else "Runtime error N" and what failed
 };
 
+// A memory file's bytes, shared by every copy of the configuration and
+// every open of the file: a large picture is held once.
+class SharedBytes {
+ public:
+  SharedBytes() : SharedBytes(std::string()) {}
+  SharedBytes(std::string bytes) : bytes_(std::make_shared<const std::string>(std::move(bytes))) {}
+  SharedBytes(const char* bytes) : SharedBytes(std::string(bytes)) {}
+  SharedBytes(std::shared_ptr<const std::string> bytes)
+      : bytes_(bytes != nullptr ? std::move(bytes) : std::make_shared<const std::string>()) {}
+  const std::string& Str() const { return *bytes_; }
+  const std::shared_ptr<const std::string>& Shared() const { return bytes_; }
+
+ private:
+  std::shared_ptr<const std::string> bytes_;
+};
+
 // A file that exists only inside the machine: nothing of it is on the host.
 struct MemoryFile {
   std::string Directory;  // canonical host directory it shows in
   std::string Name;       // its DOS name there ("KESTREL.MSK")
-  std::string Bytes;
+  SharedBytes Bytes;
+  // Listed in its directory, as a file there, and opened as often as asked:
+  // a picture that comes from no file of the host.
+  bool Listed = false;
+  uint32_t Time = 0;  // packed DOS date and time, for the listing
 };
 
 struct MachineConfig {
@@ -47,12 +67,18 @@ struct MachineConfig {
   // Host PATH for the DOS environment; empty means the process's PATH.
   std::string HostPath;
   bool HostPathSet = false;  // use HostPath even when empty
+  // More variables of the DOS environment (names in capitals), as SET
+  // would put them there before the program starts.
+  std::vector<std::pair<std::string, std::string>> Environment;
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
   // Found by name (file search, open) in front of a host file of the same
-  // name, but never listed; each is opened once per boot, after which the
-  // host's file, if any, shows through again.
+  // name, but never listed unless Listed; each other one is opened once per
+  // boot, after which the host's file, if any, shows through again.
   std::vector<MemoryFile> MemoryFiles;
+  // The DOS answers the long-name functions (INT 21h AX=71xxh), as Windows 95
+  // and later DOS boxes do; false: a plain DOS that knows only 8.3 names.
+  bool LongNames = true;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;

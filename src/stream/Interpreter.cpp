@@ -1,5 +1,7 @@
 #include "stream/Interpreter.h"
 
+#include <algorithm>
+
 namespace {
 
 using namespace ControlBytes;
@@ -59,6 +61,59 @@ SequenceEffect SgrEffect(uint16_t p, bool brightBackgrounds) {
       break;
   }
   return e;
+}
+
+// The 16 colours of the VGA's palette, by PC colour number, as 0xRRGGBB.
+constexpr uint32_t VgaColours[16] = {0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+                                     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// The PC colour among the first count nearest to r, g, b (the first of equals).
+uint8_t NearestColour(int r, int g, int b, int count) {
+  uint8_t best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < count; ++i) {
+    const int dr = r - int(VgaColours[i] >> 16), dg = g - int(VgaColours[i] >> 8 & 0xFF), db = b - int(VgaColours[i] & 0xFF);
+    const int distance = dr * dr + dg * dg + db * db;
+    if (distance < bestDistance) bestDistance = distance, best = uint8_t(i);
+  }
+  return best;
+}
+
+// A colour of the 256-colour table as a PC colour among the first count: its
+// first 16 are the colours of SGR 30-37 and their bright halves; the 6x6x6
+// cube and the grey ramp go to the nearest.
+uint8_t Colour256(uint16_t n, int count) {
+  if (n < 16) {
+    const uint8_t pc = uint8_t(AnsiToPc[n & 7] | (n & 8));
+    return pc < count ? pc : uint8_t(pc & 7);
+  }
+  if (n < 232) {
+    constexpr int Level[6] = {0, 95, 135, 175, 215, 255};
+    n = uint16_t(n - 16);
+    return NearestColour(Level[n / 36], Level[n / 6 % 6], Level[n % 6], count);
+  }
+  const int grey = n < 256 ? 8 + 10 * (n - 232) : 255;
+  return NearestColour(grey, grey, grey, count);
+}
+
+// 38 and 48 with 5;n or 2;r;g;b: the foreground or background set whole to a
+// PC colour (a background 0-7, or 0-15 where bit 7 is a bright background).
+// Returns how many parameters after p[0] the form takes; an incomplete form
+// takes the rest, and leaves the colours as they were.
+int ExtendedColour(const uint16_t* p, int left, bool brightBackgrounds, SequenceEffect& e) {
+  using E = SequenceEffect;
+  const bool foreground = p[0] == 38;
+  const int count = foreground || brightBackgrounds ? 16 : 8;
+  const int needs = left >= 2 && p[1] == 5 ? 2 : left >= 2 && p[1] == 2 ? 4 : 0;
+  if (needs == 0) return 0;  // 38 or 48 alone: nothing, as any unknown code
+  if (left <= needs) return left - 1;
+  const uint8_t colour = needs == 2 ? Colour256(p[2], count)
+                                    : NearestColour(std::min<int>(p[2], 255), std::min<int>(p[3], 255),
+                                                    std::min<int>(p[4], 255), count);
+  const E::Field field = foreground ? ForegroundByte : BackgroundByte;
+  e.And = ~E::At(field, 0xFF);
+  e.Or = E::At(field, colour);
+  return needs;
 }
 
 // Parameter collection from any source of bytes; returns the final byte.
@@ -163,7 +218,15 @@ bool EffectOf(uint8_t final, const Parameters& params, bool brightBackgrounds, S
       if (params.Count == 0) {
         effect = SgrEffect(0, brightBackgrounds);
       } else {
-        for (uint8_t i = 0; i < params.Count; ++i) effect = effect.Then(SgrEffect(params.Value[i], brightBackgrounds));
+        for (int i = 0; i < params.Count; ++i) {
+          const uint16_t p = params.Value[i];
+          SequenceEffect one;
+          if (p == 38 || p == 48)
+            i += ExtendedColour(&params.Value[i], params.Count - i, brightBackgrounds, one);
+          else
+            one = SgrEffect(p, brightBackgrounds);
+          effect = effect.Then(one);
+        }
       }
       return true;
     case 'C':

@@ -51,9 +51,13 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
   struct stat st {};
   ASSERT_EQ(::stat((p / "bin/kestrel").c_str(), &st), 0);
   EXPECT_TRUE(st.st_mode & S_IXUSR);
-  for (const char* file : {"share/man/man1/kestrel.1", "share/applications/kestrel.desktop",
-                           "share/mime/packages/kestrel.xml"})
+  for (const char* file : {"share/man/man1/kestrel.1.gz", "share/applications/kestrel.desktop",
+                           "share/mime/packages/kestrel.xml", "share/doc/kestrel/copyright"})
     EXPECT_TRUE(fs::is_regular_file(p / file)) << file;
+  // The manual is the page itself, compressed.
+  const Ran manual = Shell("gzip -dc " + Quoted(p / "share/man/man1/kestrel.1.gz"));
+  EXPECT_EQ(manual.ExitCode, 0);
+  EXPECT_EQ(manual.Output, testing_support::ReadFile(Source / "docs/kestrel.1"));
   for (int size : {16, 24, 32, 48, 64, 128, 256}) {
     const std::string n = std::to_string(size);
     pc::Picture icon;
@@ -94,6 +98,40 @@ TEST(Install, PutsTheProgramItsManualDesktopFilesAndSamplesUnderThePrefix) {
   EXPECT_EQ(pack.ExitCode, 0) << pack.Output;
   EXPECT_EQ(pack.Output, "");
   EXPECT_EQ(launcher_test::Row(testing_support::ReadFile(p / "list.bin"), 2), "D:\\>KESTREL");
+}
+
+// The package of the program leaves the window to a package of its own, so
+// that a terminal or headless system need not take SDL and X11.
+TEST(Install, TheDebianPackagesKeepTheWindowApart) {
+  if (!Have("cpack") || !Have("dpkg-deb") || !Have("dpkg-shlibdeps")) GTEST_SKIP() << "no cpack or dpkg tools";
+  TempDir out;
+  const Ran pack = Shell("cpack -G DEB -B " + Quoted(out.Path()) + " --config " +
+                         Quoted(fs::path(KESTREL_BUILD_DIR) / "CPackConfig.cmake"));
+  ASSERT_EQ(pack.ExitCode, 0) << pack.Output;
+  fs::path main, window;
+  for (const auto& e : fs::directory_iterator(out.Path())) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("kestrel_") && name.ends_with(".deb")) main = e.path();
+    if (name.starts_with("kestrel-window_") && name.ends_with(".deb")) window = e.path();
+  }
+  ASSERT_FALSE(main.empty()) << pack.Output;
+  const Ran info = Shell("dpkg-deb -f " + Quoted(main) + " Depends Recommends");
+  ASSERT_EQ(info.ExitCode, 0) << info.Output;
+  EXPECT_EQ(info.Output.find("libsdl2"), std::string::npos) << info.Output;
+  EXPECT_EQ(info.Output.find("libx11"), std::string::npos) << info.Output;
+  const Ran files = Shell("dpkg-deb -c " + Quoted(main));
+  EXPECT_NE(files.Output.find("./usr/share/doc/kestrel/copyright"), std::string::npos) << files.Output;
+  EXPECT_NE(files.Output.find("./usr/share/man/man1/kestrel.1.gz"), std::string::npos) << files.Output;
+  EXPECT_EQ(files.Output.find("kestrel-window.so"), std::string::npos) << files.Output;
+#ifdef KESTREL_HAVE_SDL2
+  EXPECT_NE(info.Output.find("kestrel-window"), std::string::npos) << info.Output;
+  ASSERT_FALSE(window.empty()) << pack.Output;
+  const Ran windowFiles = Shell("dpkg-deb -c " + Quoted(window));
+  EXPECT_NE(windowFiles.Output.find("./usr/lib/kestrel/kestrel-window.so"), std::string::npos) << windowFiles.Output;
+  const Ran windowInfo = Shell("dpkg-deb -f " + Quoted(window) + " Depends");
+  EXPECT_NE(windowInfo.Output.find("kestrel (= "), std::string::npos) << windowInfo.Output;
+  EXPECT_NE(windowInfo.Output.find("libsdl2"), std::string::npos) << windowInfo.Output;
+#endif
 }
 
 TEST(Install, TheManualRendersWithoutWarnings) {

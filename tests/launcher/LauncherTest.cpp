@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,13 +16,14 @@
 #include <vector>
 
 #include "host/Escape.h"
+#include "host/terminal/ScreenModel.h"
 #include "launcher/Places.h"
 #include "launcher/Screens.h"
 #include "support/PngRead.h"
+#include "support/PtyRun.h"
+#include "support/SauceMaker.h"
 #include "support/TempDir.h"
 #include "support/ZipMaker.h"
-#include "support/PtyRun.h"
-#include "host/terminal/ScreenModel.h"
 
 namespace {
 
@@ -32,23 +34,31 @@ struct Result {
   std::string Out, Err;
 };
 
-// Runs kestrel with no terminal at all (a new session, standard input from
-// /dev/null), no display, and pipes for its output; environment holds
-// NAME=VALUE settings of its own, and NAME alone to unset one; `program`
-// is the built one unless given.
-Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
-                  const std::vector<std::string>& environment = {}, const std::string& program = KESTREL_BINARY) {
-  int out[2], err[2];
-  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+// Where a run's standard input comes from and, when not a pipe the test
+// reads, where its standard output goes.
+struct Streams {
+  std::string In = "/dev/null";
+  std::string Out;
+};
+
+Streams Input(const std::string& path) { return Streams{path, ""}; }
+
+// Starts kestrel with no terminal at all (a new session), no display, and
+// `streams`; environment holds NAME=VALUE settings of its own, and NAME
+// alone to unset one. Its output pipes are out and err, when not -1.
+pid_t StartKestrel(const std::vector<std::string>& arguments, const std::string& directory,
+                   const std::vector<std::string>& environment, const std::string& program,
+                   const Streams& streams, const int out[2], const int err[2]) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setsid();
-    const int null = ::open("/dev/null", O_RDONLY);
-    ::dup2(null, 0);
-    ::dup2(out[1], 1);
-    ::dup2(err[1], 2);
-    ::close(out[0]);
-    ::close(err[0]);
+    const int in = ::open(streams.In.c_str(), O_RDONLY);
+    ::dup2(in, 0);
+    if (!streams.Out.empty()) ::dup2(::open(streams.Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 1);
+    else if (out[1] >= 0) ::dup2(out[1], 1);
+    if (err[1] >= 0) ::dup2(err[1], 2);
+    if (out[0] >= 0) ::close(out[0]);
+    if (err[0] >= 0) ::close(err[0]);
     if (!directory.empty() && ::chdir(directory.c_str()) != 0) ::_exit(126);
     ::unsetenv("DISPLAY");
     ::unsetenv("WAYLAND_DISPLAY");
@@ -64,6 +74,17 @@ Result RunKestrel(const std::vector<std::string>& arguments, const std::string& 
     ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
+  return pid;
+}
+
+// Runs kestrel as StartKestrel does, with pipes for its output that the
+// test reads; `program` is the built one unless given.
+Result RunKestrel(const std::vector<std::string>& arguments, const std::string& directory = "",
+                  const std::vector<std::string>& environment = {}, const std::string& program = KESTREL_BINARY,
+                  const Streams& streams = {}) {
+  int out[2], err[2];
+  if (::pipe(out) != 0 || ::pipe(err) != 0) return {};
+  const pid_t pid = StartKestrel(arguments, directory, environment, program, streams, out, err);
   ::close(out[1]);
   ::close(err[1]);
   Result result;
@@ -100,6 +121,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
   dir.Write("sub/plain.txt", "y");
   dir.Write("text.zip", "not an archive, whatever its name says");
   const std::string missing = dir.Str() + "/missing";
+  const std::string fifo = dir.Str() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   struct Case {
     std::vector<std::string> Arguments;
     std::string Says;
@@ -115,7 +138,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--mount=D"}, "expected X:DIR"},
       {{"--mount=D:" + missing}, "No such file or directory"},
       {{"--mount=D:" + file}, "archive '" + file + "': not a ZIP archive"},
-      {{"--mount=D:/dev/null"}, "is not a directory"},
+      {{"--mount=D:/dev/null"}, "--mount: directory '/dev/null' is a character device, not a directory"},
+      {{"--mount=D:" + fifo}, "--mount: directory '" + fifo + "' is a FIFO, not a directory"},
       {{"--mount=D:" + dir.Str(), "--mount=d:" + dir.Str()}, "drive D: is given twice"},
       {{"--heap=lots"}, "not a number of bytes"},
       {{"--heap=12Q"}, "not a number of bytes"},
@@ -135,7 +159,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY, FILE or PACK.ZIP"},
       {{"--display=none", missing}, "No such file or directory"},
       {{"--display=none", file + "/"}, "Not a directory"},
-      {{"--display=none", "/dev/null"}, "is neither a file nor a directory"},
+      {{"--display=none", "/dev/null"}, "'/dev/null' is a character device, neither a file nor a directory"},
+      {{"--display=none", fifo}, "'" + fifo + "' is a FIFO, neither a file nor a directory"},
       {{"--rows=50", file}, "--rows goes with --render"},
       {{"--ice", file}, "--ice goes with --render"},
       {{"--render=" + dir.Str() + "/x.png", "--rows=30", file}, "expected 25 or 50"},
@@ -228,6 +253,199 @@ TEST(Launcher, RenderWritesOnePictureForEachFile) {
   EXPECT_NE(r.Err.find(dir.Str() + "/a.ans/x.png: cannot write: Not a directory"), std::string::npos) << r.Err;
 }
 
+std::vector<std::string> NamesIn(const std::string& directory) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A signal while the picture is being written: the new file beside the
+// output goes, the older picture stays, and the process ends by the signal.
+TEST(Launcher, ARenderEndedByASignalLeavesNoFileOfItsOwn) {
+  std::string tall;
+  for (int i = 0; i < 8000; ++i) tall += "\x1b[" + std::to_string(30 + i % 8) + "mline " + std::to_string(i) + "\r\n";
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal);
+    TempDir dir;
+    dir.Write("tall.ans", tall);
+    dir.Write("out.png", "an older picture");
+    const std::vector<std::string> before = NamesIn(dir.Str());
+    const int none[2] = {-1, -1};
+    const pid_t pid =
+        StartKestrel({"--render=" + dir.Str() + "/out.png", "tall.ans"}, dir.Str(), {}, KESTREL_BINARY, {}, none, none);
+    ASSERT_GT(pid, 0);
+    // Signalled as soon as the new file is there.
+    bool seen = false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!seen && std::chrono::steady_clock::now() < end) {
+      for (const std::string& name : NamesIn(dir.Str())) seen = seen || name.rfind(".out.png.", 0) == 0;
+      if (!seen) ::usleep(200);
+    }
+    EXPECT_TRUE(seen) << "the new file never showed";
+    ::kill(pid, signal);
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    if (seen) {
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    }
+    EXPECT_EQ(NamesIn(dir.Str()), before);
+    EXPECT_EQ(testing_support::ReadFile(dir.Path() / "out.png"), "an older picture");
+  }
+}
+
+// An output that is one of the inputs, by any spelling, is refused before
+// anything is drawn or made.
+TEST(Launcher, ARenderNeverWritesOverOneOfItsInputs) {
+  TempDir dir;
+  dir.Write("ART", "\x1b[1;33mart");
+  dir.Write("ART.png", "an input too");
+  dir.Write("sub/x.ans", "x");
+  ASSERT_EQ(::link((dir.Str() + "/ART.png").c_str(), (dir.Str() + "/hard.png").c_str()), 0);
+  ASSERT_EQ(::symlink("ART.png", (dir.Str() + "/soft.png").c_str()), 0);
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Says;
+  };
+  const Case cases[] = {
+      {{"--render=./", "ART", "ART.png"}, "./ART.png"},
+      {{"--render=sub/../", "ART.png", "./ART"}, "sub/../ART.png"},
+      {{"--render=" + dir.Str() + "/sub/../", "sub/x.ans", "ART", "ART.png"}, dir.Str() + "/sub/../ART.png"},
+      {{"--render=hard.png", "ART.png"}, "hard.png"},
+      {{"--render=soft.png", "ART.png"}, "soft.png"},
+      {{"--render=hard.png", "-"}, "hard.png"},
+  };
+  const std::vector<std::string> before = NamesIn(dir.Str());
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& a : c.Arguments) line += a + " ";
+    const Result r = RunKestrel(c.Arguments, dir.Str(), {}, KESTREL_BINARY, Input(dir.Str() + "/ART.png"));
+    EXPECT_EQ(r.ExitCode, 2) << line << "\n" << r.Err;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << line << "\n" << r.Err;
+    EXPECT_NE(r.Err.find("kestrel: " + c.Says + " is one of the files to draw"), std::string::npos) << line << "\n" << r.Err;
+    EXPECT_EQ(testing_support::ReadFile(dir.Path() / "ART.png"), "an input too") << line;
+    EXPECT_EQ(NamesIn(dir.Str()), before) << line;
+    EXPECT_EQ(NamesIn(dir.Str() + "/sub"), std::vector<std::string>{"x.ans"}) << line;
+  }
+}
+
+// As mkdir does: the last level of the directory, or none.
+TEST(Launcher, ARenderMakesOnlyTheLastLevelOfItsDirectory) {
+  TempDir dir;
+  dir.Write("a.ans", "a");
+  Result r = RunKestrel({"--render=" + dir.Str() + "/x/y/", "a.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 1) << r.Err;
+  EXPECT_EQ(r.Err, "kestrel: cannot make the directory " + dir.Str() + "/x/y/: No such file or directory\n");
+  EXPECT_EQ(NamesIn(dir.Str()), std::vector<std::string>{"a.ans"});
+
+  r = RunKestrel({"--render=x/", "a.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(NamesIn(dir.Str() + "/x"), std::vector<std::string>{"a.ans.png"});
+}
+
+// "-": the picture goes to standard output, or comes from standard input.
+TEST(Launcher, ADashIsStandardInputOrOutput) {
+  TempDir dir;
+  const std::string art = "\x1b[1;33mone\r\ntwo\r\nthree";
+  dir.Write("a.ans", art);
+  Result r = RunKestrel({"--render=-", "a.ans"}, dir.Str());
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  pc::Picture fromFile;
+  dir.Write("seen.png", r.Out);
+  ASSERT_TRUE(testing_support::ReadPngFile(dir.Path() / "seen.png", fromFile));
+  EXPECT_EQ(fromFile.Height, 3 * 16);
+  EXPECT_FALSE(std::filesystem::exists(dir.Path() / "-"));
+
+  // The same picture from standard input, to a file and to standard output.
+  r = RunKestrel({"--render=out.png", "-"}, dir.Str(), {}, KESTREL_BINARY, Input(dir.Str() + "/a.ans"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  pc::Picture fromInput;
+  ASSERT_TRUE(testing_support::ReadPngFile(dir.Path() / "out.png", fromInput));
+  EXPECT_EQ(fromInput.Pixels, fromFile.Pixels);
+  r = RunKestrel({"--render=-", "-"}, dir.Str(), {}, KESTREL_BINARY, Input(dir.Str() + "/a.ans"));
+  ASSERT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(testing_support::ReadFile(dir.Path() / "seen.png"), r.Out);
+
+  // A full disk, met inside libpng for a tall picture and at the end for a
+  // short one: one line says so.
+  std::string tall;
+  for (int i = 0; i < 500; ++i) tall += "\x1b[" + std::to_string(30 + i % 8) + "mline " + std::to_string(i) + "\r\n";
+  dir.Write("tall.ans", tall);
+  for (const char* name : {"a.ans", "tall.ans"}) {
+    r = RunKestrel({"--render=-", name}, dir.Str(), {}, KESTREL_BINARY, {"/dev/null", "/dev/full"});
+    EXPECT_EQ(r.ExitCode, 1) << name;
+    EXPECT_EQ(r.Err, "kestrel: " + dir.Str() + "/" + name + ": standard output: cannot write: No space left on device\n");
+  }
+  std::filesystem::remove(dir.Path() / "tall.ans");
+
+  // Endless standard input is refused once it passes the bound.
+  r = RunKestrel({"--render=out.png", "-"}, dir.Str(), {}, KESTREL_BINARY, Input("/dev/zero"));
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Err, "kestrel: standard input holds more than 64M; give so large a picture as a file\n"
+                   "Try 'kestrel --help' for the options.\n");
+
+  // Viewed: the picture is a file of the list, opened as FILE opens one.
+  dir.Write("b.ans", "b");
+  r = RunKestrel({"--display=none", "--keys=wait:500 screen:shown.bin Esc wait:2000 screen:list.bin Esc", "-"}, dir.Str(), {},
+                 KESTREL_BINARY, Input(dir.Str() + "/a.ans"));
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(launcher_test::Row(testing_support::ReadFile(dir.Path() / "shown.bin"), 0), "one");
+  EXPECT_EQ(launcher_test::Selected(testing_support::ReadFile(dir.Path() / "list.bin")), "STDiN") << "the list writes I as i";
+  EXPECT_EQ(NamesIn(dir.Str()), (std::vector<std::string>{"a.ans", "b.ans", "list.bin", "out.png", "seen.png", "shown.bin"}));
+}
+
+// A picture is not typed at a terminal, nor written into one.
+TEST(Launcher, ADashIsNoTerminal) {
+  TempDir dir;
+  dir.Write("a.ans", "a");
+  struct Case {
+    std::vector<std::string> Arguments;
+    std::string Says;
+  };
+  const Case cases[] = {
+      {{"--render=-", "a.ans"}, "kestrel: --render=-: standard output is a terminal"},
+      {{"--render=x.png", "-"}, "kestrel: '-' reads the picture from standard input, which is a terminal"},
+      {{"-"}, "kestrel: '-' reads the picture from standard input, which is a terminal"},
+  };
+  for (const Case& c : cases) {
+    testing_support::PtyProcess::Options options;
+    options.Arguments = c.Arguments;
+    options.Directory = dir.Str();
+    testing_support::PtyProcess p(options);
+    const int status = p.Wait(15000);
+    ASSERT_TRUE(WIFEXITED(status)) << c.Arguments[0];
+    EXPECT_EQ(WEXITSTATUS(status), 2) << c.Arguments[0];
+    EXPECT_NE(p.Output().find(c.Says), std::string::npos) << p.Output();
+  }
+  EXPECT_EQ(NamesIn(dir.Str()), std::vector<std::string>{"a.ans"});
+}
+
+// --info prints each file's record, or says it has none, and ends with 0;
+// a place it cannot read is a bad command line, told before anything else.
+TEST(Launcher, InfoTellsEachFilesRecord) {
+  TempDir dir;
+  testing_support::SauceFields record;
+  record.Title = "Dawn";
+  record.Author = "mortis";
+  record.Flags = 0x01;
+  dir.Write("dawn.ans", testing_support::WithSauce("art", record));
+  dir.Write("plain.ans", "art");
+  Result r = RunKestrel({"--info", "dawn.ans", "plain.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(r.Out.rfind("dawn.ans\n  Title:     Dawn\n  Author:    mortis\n", 0), 0u) << r.Out;
+  EXPECT_NE(r.Out.find("  Flags:     iCE colours (bright backgrounds), letter spacing not given"), std::string::npos);
+  EXPECT_NE(r.Out.find("\n\nplain.ans: no SAUCE record\n"), std::string::npos) << r.Out;
+  r = RunKestrel({"--info=json", "plain.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 0) << r.Err;
+  EXPECT_EQ(r.Out, "{\"file\":\"plain.ans\",\"sauce\":null}\n");
+  r = RunKestrel({"--info", "plain.ans", "missing.ans"}, dir.Str());
+  EXPECT_EQ(r.ExitCode, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("missing.ans"), std::string::npos) << r.Err;
+}
+
 // A pack is a drive: by itself the first free one from D:, beside the
 // others with --mount. The program starts at its root.
 TEST(Launcher, APackIsMountedAsADriveAndTheProgramStartsAtItsRoot) {
@@ -301,11 +519,13 @@ TEST(Launcher, AnArchiveNeedsTheArchiveModuleBesideTheProgramOrWhereItIsInstalle
 
   struct Case {
     const char* What;
-    std::vector<std::pair<fs::path, std::string>> Modules;  // where, and "" for the real one
+    // Where, and "" for the real one, Fifo for a FIFO of its name.
+    std::vector<std::pair<fs::path, std::string>> Modules;
     int ExitCode;
     std::string Err;  // what standard error starts with
   };
   const std::string refused = "kestrel: archive 'pack.zip': no archive module: ";
+  const std::string Fifo = std::string("\0fifo", 5);
   const Case cases[] = {
       {"none", {}, 2,
        refused + "kestrel-zip.so is neither in " + bin.string() + " nor in " + lib.string() + "\n"},
@@ -313,11 +533,15 @@ TEST(Launcher, AnArchiveNeedsTheArchiveModuleBesideTheProgramOrWhereItIsInstalle
       {"beside", {{bin, ""}}, 0, ""},
       {"not a module beside", {{bin, "not a shared object"}}, 2, refused + (bin / "kestrel-zip.so").string() + ": "},
       {"not a module beside, the installed one", {{bin, "junk"}, {lib, ""}}, 0, ""},
+      // Opening a FIFO would wait for a writer for ever.
+      {"a FIFO beside", {{bin, Fifo}}, 2, refused + (bin / "kestrel-zip.so").string() + " is a FIFO, not a module\n"},
+      {"a FIFO beside, the installed one", {{bin, Fifo}, {lib, ""}}, 0, ""},
   };
   for (const Case& c : cases) {
     for (const fs::path& d : {bin, lib}) fs::remove(d / "kestrel-zip.so");
     for (const auto& [where, junk] : c.Modules) {
       if (junk.empty()) fs::copy_file(module, where / "kestrel-zip.so");
+      else if (junk == Fifo) ASSERT_EQ(::mkfifo((where / "kestrel-zip.so").c_str(), 0644), 0);
       else dir.Write(fs::relative(where / "kestrel-zip.so", dir.Path()).string(), junk);
     }
     const Result r = RunKestrel({"--display=none", "--keys=Esc", "pack.zip"}, dir.Str(), {}, program.string());
@@ -375,7 +599,7 @@ TEST(Launcher, TheFontInUseIsNamedAndAFallbackIsNoticed) {
 
   TempDir empty, dir;
   const std::vector<std::string> elsewhere = {"KESTREL_FONT_DIR=" + empty.Str()};
-  const std::string why = empty.Str() + "/default8x16.psf.gz: not found (Debian's console-data package installs it)";
+  const std::string why = empty.Str() + "/cp865-8x16.psf.gz: not found (Debian's console-data package installs it)";
   const Result missing = RunKestrel({"--version"}, "", elsewhere);
   EXPECT_NE(missing.Out.find("\nfont: Kestrel's own (the VGA's could not be read: " + why + ")\n"), std::string::npos)
       << missing.Out;

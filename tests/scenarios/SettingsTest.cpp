@@ -29,6 +29,7 @@ struct Case {
   std::string Name;
   std::vector<Step> Steps;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 std::vector<Case> Cases() {
   return {

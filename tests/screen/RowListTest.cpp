@@ -41,6 +41,7 @@ struct Case {
   int Length, Top, Bottom;  // rows counted from 1
   std::string Moved;        // what each D and U answered
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 const Case Cases[] = {
     {"OneRow", 1, 0, "", 0, 1, 1, 1, ""},

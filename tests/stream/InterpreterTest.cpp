@@ -18,6 +18,7 @@ struct Case {
   bool GraphicsRules = false;
   bool BrightBackgrounds = false;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
 
 void ExpectCursor(const GridTarget& t, int row, int column) {
   EXPECT_EQ(t.CurrentScreenRow(), row);
@@ -256,6 +257,17 @@ const Case Cases[] = {
        EXPECT_EQ(t.Text(1), "AB");
        ExpectCursor(t, 1, 3);
      }},
+    // Both ends of the range of finals; the bytes after them are shown.
+    {"PrivateModeEndingInTilde", E + "[?1~AB",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "AB");
+       ExpectCursor(t, 1, 3);
+     }},
+    {"PrivateModeEndingInAt", E + "[?5@XY",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "XY");
+       ExpectCursor(t, 1, 3);
+     }},
     {"HiddenCursorModeKeepsThePicture", E + "[?25lABC\nDEFhX",
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "ABC");
@@ -278,6 +290,28 @@ const Case Cases[] = {
        ExpectCursor(t, 1, 4);
      }},
     {"ControlByteIsAFinal", E + "[5\x01X", [](const GridTarget& t) { EXPECT_EQ(t.Text(1), "X"); }},
+    // ":" is a final byte like any other: the colour after it is text. Each
+    // is followed by eight bytes or more, so the loop's memo reads it.
+    {"ColonEndsASequence", E + "[1:33mAfterwards",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "33mAfterwards");
+       ExpectColours(t, 7, 0);
+     }},
+    {"ColonRightAfterTheBracket", E + "[:1;31mABCDEFGH",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "1;31mABCDEFGH");
+       ExpectColours(t, 7, 0);
+     }},
+    {"ColonAtTheMemosLastByte", E + "[1;2;34:CABCDEFGH",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "CABCDEFGH");
+       ExpectCursor(t, 1, 10);
+     }},
+    {"ColonAfterAMoveEndsTheNextOne", E + "[3C" + E + "[4:C" + "ABCDEFGH",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.Text(1), "   CABCDEFGH");
+       ExpectCursor(t, 1, 13);
+     }},
     {"LfAsFinalEndsTheLine", E + "[5\nX", [](const GridTarget& t) { EXPECT_EQ(t.Text(2), "X"); }},
 
     // ---- parameter collection
@@ -317,6 +351,36 @@ const Case Cases[] = {
        ExpectCursor(t, 1, 3);
      }},
     {"CutOffAfterBracket", "ab" + E + "[", [](const GridTarget& t) { ExpectCursor(t, 1, 3); }},
+    // ---- 256 and 24-bit colours: the nearest of the VGA's 16 (a background 0-7
+    // unless bit 7 is a bright background); a form cut short is left whole
+    {"Colour256FirstSixteenAreTheAnsiColours", E + "[38;5;9m" + E + "[48;5;4mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 12, 1, false})); }},
+    {"Colour256CubeAndGreysGoToTheNearest", E + "[38;5;226m" + E + "[48;5;244mX" + E + "[38;5;232m" + E + "[48;5;16mY",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.At(1, 1), (GridCell{'X', 14, 7, false}));
+       EXPECT_EQ(t.At(1, 2), (GridCell{'Y', 0, 0, false}));
+     }},
+    {"Colour256BrightBackgroundOnlyWithBit7", E + "[48;5;12m" + E + "[38;5;201mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 13, 1, false})); }},
+    {"Colour256BrightBackgroundWithIce", E + "[48;5;12m" + E + "[38;5;201mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 13, 9, false})); }, 50, false, true},
+    {"TrueColourNearestAndClamped", E + "[38;2;255;255;255mA" + E + "[38;2;0;0;170mB" + E + "[38;2;300;0;0mC",
+     [](const GridTarget& t) {
+       EXPECT_EQ(t.At(1, 1).Foreground, 15);
+       EXPECT_EQ(t.At(1, 2).Foreground, 1);
+       EXPECT_EQ(t.At(1, 3).Foreground, 4);
+     }},
+    {"TrueColourBackground", E + "[48;2;255;255;85mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 7, 7, false})); }},
+    {"TrueColourBackgroundWithIce", E + "[48;2;255;255;85mX",
+     [](const GridTarget& t) { EXPECT_EQ(t.At(1, 1), (GridCell{'X', 7, 14, false})); }, 50, false, true},
+    {"ExtendedColourThenMoreCodes", E + "[38;5;9;5m", [](const GridTarget& t) { ExpectColours(t, 12, 0, true); }},
+    {"ExtendedColourCutShortIsIgnoredWhole", E + "[1;38;5m", [](const GridTarget& t) { ExpectColours(t, 15, 0); }},
+    {"TrueColourCutShortIsIgnoredWhole", E + "[34;38;2;1;2m", [](const GridTarget& t) { ExpectColours(t, 1, 0); }},
+    {"TrueColourPastTheFifthParameterIsIgnored", E + "[1;38;2;0;0;170m",
+     [](const GridTarget& t) { ExpectColours(t, 15, 0); }},
+    {"ThirtyEightAloneChangesNothing", E + "[44;38;48m", [](const GridTarget& t) { ExpectColours(t, 7, 1); }},
+
     {"CutOffLoneEsc", "ab" + E,
      [](const GridTarget& t) {
        EXPECT_EQ(t.Text(1), "ab");

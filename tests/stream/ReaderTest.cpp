@@ -176,6 +176,10 @@ struct PacingCase {
   std::size_t Bytes;
   uint32_t Waits;
 };
+std::string CaseName(const PacingCase& c) {
+  return std::to_string(c.Bps) + "Bps" + (c.Model ? "Reader" : "Viewer") + std::to_string(c.Bytes) + "Bytes";
+}
+void PrintTo(const PacingCase& c, std::ostream* os) { *os << CaseName(c); }
 
 class Pacing : public StreamFixture, public ::testing::WithParamInterface<PacingCase> {};
 
@@ -201,10 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Speeds, Pacing,
                                            PacingCase{0, ModelViewer, 4000, 0},
                                            PacingCase{300, ModelReader, 4000, 0},
                                            PacingCase{57600, ModelReader, 4000, 0}),
-                         [](const ::testing::TestParamInfo<PacingCase>& info) {
-                           return std::to_string(info.param.Bps) + (info.param.Model ? "Reader" : "Viewer") +
-                                  std::to_string(info.param.Bytes);
-                         });
+                         [](const ::testing::TestParamInfo<PacingCase>& info) { return CaseName(info.param); });
 
 TEST_F(ReaderTest, ASequenceWaitsOnceAPassUntilItsBytesArePaid) {
   pc::Machine& m = Boot();

@@ -44,8 +44,8 @@ class FrameChangeDetector {
   uint64_t last_ = 0;
 };
 
-// Writes a picture as PNG, replacing the file as ReplaceFile does (host/Capture.h);
-// false, and why when asked, when it was not written.
+// Writes a picture as PNG, replacing the file as ReplaceFile does
+// (host/monitor/Capture.h); false, and why when asked, when it was not written.
 bool WritePng(const std::string& path, const Picture& picture, std::string* why = nullptr);
 
 // What png: in a key script does: the picture on the monitor now; "" or why

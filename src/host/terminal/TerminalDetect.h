@@ -10,12 +10,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/FrontEnds.h"
+
 namespace pc {
 
 // How the front end draws.
 enum class TerminalGraphics : uint8_t { Text, Kitty, Sixel };
-// What --terminal asks for.
-enum class TerminalChoice : uint8_t { Auto, Text, Kitty, Sixel };
 
 struct TerminalAbilities {
   bool Answered = false;  // DA1's reply came

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/monitor/Monitor.h"
 #include "platform/Machine.h"
@@ -33,6 +34,11 @@ std::optional<PcKey> SpecialKey(SDL_Keycode key, uint16_t modifiers);
 uint8_t ScanOfPosition(SDL_Scancode scancode);
 // The scan code of the US-layout key that types this character (0 if none).
 uint8_t ScanOfCharacter(uint8_t character);
+// What whole notches of the mouse wheel type: Up three times for each notch
+// away from the user, Down three times for each towards, so the list and
+// the viewers scroll three rows a notch; never more than the BIOS's ring of
+// 15 keys holds.
+std::vector<PcKey> WheelKeys(int notchesAway);
 // The code page 437 byte for a typed Unicode character, or -1.
 int Cp437OfUnicode(char32_t codePoint);
 
@@ -42,8 +48,10 @@ struct Rect {
 };
 // Where the picture goes in a window: the largest 4:3 area, centred, or the
 // largest whole-number scale of the picture when that is within a few per
-// cent of 4:3 (so every dot gets the same number of pixels).
-Rect FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+// cent of 4:3 (so every dot gets the same number of pixels). With square
+// pixels (the monitor's 1:1 setting): the picture unstretched, at the
+// largest whole-number scale that fits.
+Rect FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight, bool squarePixels = false);
 
 class WindowFrontEnd final : public FrontEnd {
  public:
@@ -87,12 +95,14 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
+  bool squarePixels_ = false;  // the monitor's 1:1 setting of the picture shown
   Picture picture_;
   Picture previous_;  // the last picture before this one, to find what changed
   FrameChangeDetector changes_;
   bool uploadWhole_ = false;
   uint64_t composed_ = 0;
   uint8_t pendingScan_ = 0;  // scan code of the last key that may type text
+  float wheel_ = 0;          // a turn of a smooth wheel short of a notch, away from the user
   bool stopped_ = false;
   bool fullScreen_ = false;
   // Under X with no window manager nobody acts on a full-screen request:

@@ -190,6 +190,11 @@ void WindowFrontEnd::Present(Machine& machine) {
   if (picture_.Width <= 0 || picture_.Height <= 0) return;
   bool whole = uploadWhole_;
   uploadWhole_ = false;
+  // The same dots placed anew: the whole window is drawn again.
+  if (display.SquarePixels != squarePixels_) {
+    squarePixels_ = display.SquarePixels;
+    whole = true;
+  }
   if (texture_ == nullptr || textureWidth_ != picture_.Width || textureHeight_ != picture_.Height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -226,7 +231,7 @@ std::string WindowFrontEnd::RendererName() const {
 Rect WindowFrontEnd::PictureArea() const {
   int w = 0, h = 0;
   if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &w, &h);
-  return FitPicture(w, h, textureWidth_, textureHeight_);
+  return FitPicture(w, h, textureWidth_, textureHeight_, squarePixels_);
 }
 
 void WindowFrontEnd::Draw(bool present) {
@@ -297,7 +302,8 @@ void WindowFrontEnd::ToggleFullScreen() {
   } else {
     SDL_SetWindowFullscreen(window_, fullScreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
   }
-  // Nothing here uses the mouse: its pointer stays out of a full screen.
+  // Only the mouse's wheel is used, never its pointer: that stays out of a
+  // full screen.
   SDL_ShowCursor(fullScreen_ ? SDL_DISABLE : SDL_ENABLE);
   Draw(true);
 }
@@ -343,6 +349,19 @@ bool WindowFrontEnd::Handle(Machine& machine, const SDL_Event& e) {
       // layout; the scan code is the key's position, as on a PC.
       pendingScan_ = ScanOfPosition(k.scancode);
       return false;
+    }
+    case SDL_MOUSEWHEEL: {
+      // Touchpads turn a smooth wheel by parts of a notch: they add up.
+#if SDL_VERSION_ATLEAST(2, 0, 18)
+      wheel_ += e.wheel.preciseY;
+#else
+      wheel_ += float(e.wheel.y);
+#endif
+      const int notches = int(wheel_);
+      wheel_ -= float(notches);
+      const std::vector<PcKey> keys = WheelKeys(notches);
+      for (const PcKey& key : keys) machine.PushKey(key.Char, key.Scan);
+      return !keys.empty();
     }
     case SDL_TEXTINPUT: {
       bool typed = false;

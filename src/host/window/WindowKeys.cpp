@@ -1,6 +1,8 @@
 // Host keys to PC keyboard codes: (character, scan code) as the BIOS puts
 // them in its buffer, scan codes by key position as on a PC keyboard.
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 
 #include "host/terminal/Cp437.h"
 #include "host/window/Window.h"
@@ -122,6 +124,12 @@ uint8_t ScanOfPosition(SDL_Scancode s) {
 
 uint8_t ScanOfCharacter(uint8_t character) {
   return character < 128 ? kCharacterScans[character] : 0;
+}
+
+std::vector<PcKey> WheelKeys(int notchesAway) {
+  constexpr int RowsANotch = 3, Ring = 15;
+  const int presses = std::min(Ring, RowsANotch * std::abs(notchesAway));
+  return std::vector<PcKey>(std::size_t(presses), PcKey{0x00, uint8_t(notchesAway > 0 ? 0x48 : 0x50)});
 }
 
 int Cp437OfUnicode(char32_t codePoint) {

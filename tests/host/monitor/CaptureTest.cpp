@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -103,13 +104,30 @@ TEST(Capture, ARegularFileIsReplacedWholeByANewOne) {
   struct stat old {};
   ASSERT_EQ(::stat(shot.c_str(), &old), 0);
 
-  ASSERT_EQ(pc::ReplaceFile(shot.string(), std::vector<uint8_t>{'n', 'e', 'w'}), "");
-  EXPECT_EQ(ReadFile(shot), "new");
-  EXPECT_EQ(ReadFile(dir.Path() / "old.bin"), "old picture");
-  struct stat now {};
-  ASSERT_EQ(::stat(shot.c_str(), &now), 0);
-  EXPECT_NE(now.st_ino, old.st_ino);
-  EXPECT_EQ(now.st_mode & 0777, 0640u) << "the file keeps its permissions";
+  // The file keeps its permissions whatever the umask would take away; a
+  // new file gets what the umask leaves.
+  struct Case {
+    mode_t Umask;
+    mode_t NewFile;
+  };
+  for (const Case c : {Case{022, 0644}, Case{077, 0600}}) {
+    SCOPED_TRACE(c.Umask);
+    const mode_t was = ::umask(c.Umask);
+    const std::string replaced = pc::ReplaceFile(shot.string(), std::vector<uint8_t>{'n', 'e', 'w'});
+    const std::string made = pc::ReplaceFile((dir.Path() / "made.bin").string(), std::vector<uint8_t>{'m'});
+    ::umask(was);
+    ASSERT_EQ(replaced, "");
+    ASSERT_EQ(made, "");
+    EXPECT_EQ(ReadFile(shot), "new");
+    EXPECT_EQ(ReadFile(dir.Path() / "old.bin"), "old picture");
+    struct stat now {};
+    ASSERT_EQ(::stat(shot.c_str(), &now), 0);
+    EXPECT_NE(now.st_ino, old.st_ino);
+    EXPECT_EQ(now.st_mode & 0777, 0640u) << "the file keeps its permissions";
+    ASSERT_EQ(::stat((dir.Path() / "made.bin").c_str(), &now), 0);
+    EXPECT_EQ(now.st_mode & 0777, c.NewFile);
+    fs::remove(dir.Path() / "made.bin");
+  }
   EXPECT_EQ(NamesIn(dir.Path()), (std::set<std::string>{"old.bin", "shot.bin"}));
 
   // A new file, by a relative name too.
@@ -131,6 +149,15 @@ TEST(Capture, AFailedWriteLeavesWhatWasThereAndNothingElse) {
   EXPECT_NE(pc::ReplaceFile(shot.string(), failing).find("cannot write"), std::string::npos);
   EXPECT_EQ(ReadFile(shot), "old picture");
   EXPECT_NE(pc::ReplaceFile((dir.Path() / "new.bin").string(), failing), "");
+  EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"shot.bin"});
+
+  // Nor does a write that ends in an exception.
+  const auto throwing = [](std::FILE* f) -> bool {
+    std::fputs("half a pic", f);
+    throw std::runtime_error("out of memory");
+  };
+  EXPECT_THROW(pc::ReplaceFile(shot.string(), throwing), std::runtime_error);
+  EXPECT_EQ(ReadFile(shot), "old picture");
   EXPECT_EQ(NamesIn(dir.Path()), std::set<std::string>{"shot.bin"});
 
   const std::string missing = pc::ReplaceFile((dir.Path() / "no-such-dir" / "x.bin").string(), std::vector<uint8_t>{});

@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "support/MonitorFixture.h"
 #include "platform/vga/RomFonts.h"
+#include "support/MonitorFixture.h"
 
 namespace {
 
@@ -17,6 +17,8 @@ struct FontCase {
   const uint8_t* (*Font)();
 };
 const FontCase kFonts[] = {{"8x16", 16, pc::OwnFont8x16}, {"8x8", 8, pc::OwnFont8x8}};
+std::string CaseName(const FontCase& font) { return std::string("Font") + font.Name; }
+void PrintTo(const FontCase& font, std::ostream* os) { *os << CaseName(font); }
 
 class RomFontTest : public ::testing::TestWithParam<FontCase> {
  protected:
@@ -185,6 +187,6 @@ TEST(RomFont8x16, DoubleCornerHasItsInnerAndOuterWalls) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Fonts, RomFontTest, ::testing::ValuesIn(kFonts),
-                         [](const auto& info) { return std::string("Font") + info.param.Name; });
+                         [](const auto& info) { return CaseName(info.param); });
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "host/monitor/Monitor.h"
-#include "support/MonitorFixture.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
+#include "support/MonitorFixture.h"
 #include "support/VirtualPc.h"
 
 namespace {
@@ -26,7 +26,9 @@ struct Shape {
 };
 
 // Half blocks split 7/9 in 16 lines; the shades' dot patterns; line drawing
-// with two-dot strokes; serifs on the letters.
+// with two-dot strokes; the VGA's letters: the T's double bar with its
+// notches, the zero's dot, the m's middle stroke (a Linux console font,
+// derived from the VGA's, draws each of them otherwise); the ae of 8 lines.
 const Shape kShapes[] = {
     {0xDF, "upper half block", [](int y, int h) { return y < (h == 16 ? 7 : 4) ? 0xFF : 0x00; }},
     {0xDC, "lower half block", [](int y, int h) { return y < (h == 16 ? 7 : 4) ? 0x00 : 0xFF; }},
@@ -37,7 +39,13 @@ const Shape kShapes[] = {
     {0xCD, "double horizontal", [](int y, int h) { return (h == 16 ? y == 5 || y == 7 : y == 2 || y == 4) ? 0xFF : 0; }},
     {0xBA, "double vertical", [](int, int) { return 0x36; }},
     {'T', "T, its bar and its foot",
-     [](int y, int h) { return h == 16 ? (y == 2 ? 0xFF : y == 11 ? 0x3C : -1) : (y == 0 ? 0x7E : y == 6 ? 0x3C : -1); }},
+     [](int y, int h) {
+       return h == 16 ? (y == 2 || y == 3 ? 0x7E : y == 4 ? 0x5A : y == 11 ? 0x3C : -1)
+                      : (y == 0 || y == 1 ? 0x7E : y == 2 ? 0x5A : y == 6 ? 0x3C : -1);
+     }},
+    {'0', "zero and its dot", [](int y, int h) { return h == 16 ? (y == 6 || y == 7 ? 0xD6 : -1) : (y == 3 ? 0xD6 : -1); }},
+    {'m', "m and its middle stroke",
+     [](int y, int h) { return h == 16 ? (y == 5 ? 0xEC : y == 7 ? 0xD6 : -1) : (y == 2 ? 0xEC : y == 4 ? 0xD6 : -1); }},
 };
 
 // The ninth dot of C0h-DFh repeats the eighth; elsewhere it is background.

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "support/TempDir.h"
-#include "support/PtyRun.h"
 #include "host/terminal/ScreenModel.h"
+#include "support/PtyRun.h"
+#include "support/TempDir.h"
 
 namespace testing_support {
 

@@ -4,10 +4,10 @@
 
 #include <array>
 
+#include "host/terminal/ScreenModel.h"
 #include "host/terminal/TerminalColours.h"
 #include "host/terminal/TerminalEncoder.h"
 #include "host/terminal/TerminalScreen.h"
-#include "host/terminal/ScreenModel.h"
 
 namespace {
 
@@ -77,6 +77,8 @@ TEST(TerminalColours, OtherColoursTakeTheNearestTheTerminalHas) {
       {0x5F87AF, ColourDepth::Palette256, ModelPalette256(16 + 36 * 1 + 6 * 2 + 3)},
       // Greys between the cube's levels take the grey ramp.
       {0x767676, ColourDepth::Palette256, ModelPalette256(243)},
+      // An average ending in 0-2 lies nearer the step below: 80 is 78's.
+      {0x505050, ColourDepth::Palette256, ModelPalette256(239)},
       // A fade on its way to red.
       {0x800000, ColourDepth::Ansi16, ModelAnsi(1)},
       {0x300000, ColourDepth::Ansi16, ModelAnsi(0)},

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 #include "host/terminal/Session.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Terms, TerminalDepths,
                                          Depth{"xterm-256color", "truecolor", true, false},
                                          Depth{"linux", "24bit", true, false}),
                          [](const testing::TestParamInfo<Depth>& info) {
-                           std::string name = std::string(info.param.Term) + "_" + info.param.Colorterm;
+                           std::string name = info.param.Term;
+                           if (*info.param.Colorterm != '\0') name += std::string("_") + info.param.Colorterm;
                            for (char& c : name)
                              if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
                            return name;

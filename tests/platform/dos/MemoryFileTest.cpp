@@ -103,6 +103,32 @@ TEST_F(MemoryFileTest, ShadowsAHostFileOfTheSameNameOnlyInItsOwnDirectory) {
   EXPECT_EQ(Listed(dos), (std::vector<std::string>{".", "..", "KESTREL.MSK", "SUB", "X.ANS"}));
 }
 
+// A picture from no host file: a file of its directory's list, in front of
+// a host file of its name, opened as often as the program likes.
+TEST_F(MemoryFileTest, OneThatIsListedIsAFileOfItsDirectoryAndOpensAgain) {
+  Dir.Write("art/STDIN", "the host's");
+  pc::MachineConfig config = Config();
+  const std::string art = fs::canonical(Dir.Path() / "art").string();
+  config.MemoryFiles = {{art, "STDIN", "one\r\ntwo\r\n", true, 0x5A210000}};
+  pc::DosDevice dos(config);
+  EXPECT_EQ(Listed(dos), (std::vector<std::string>{".", "..", "STDIN", "X.ANS"}));
+  SearchRec rec;
+  ASSERT_EQ(dos.FindFirst("ST*.*", AttrAnyFile, rec), DosOk);
+  EXPECT_EQ(rec.Name, "STDIN");
+  EXPECT_EQ(rec.Size, 10u);
+  EXPECT_EQ(rec.Time, 0x5A210000u);
+  EXPECT_EQ(rec.Attr, AttrArchive);
+  EXPECT_EQ(dos.FindNext(rec), DosNoMoreFiles);
+  EXPECT_EQ(dos.FindFirst("*.ANS", AttrAnyFile, rec), DosOk);
+  EXPECT_EQ(rec.Name, "X.ANS");
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Lines(dos, "STDIN"), (std::vector<std::string>{"one", "two"})) << i;
+  EXPECT_EQ(Lines(dos, "D:\\ART\\STDIN"), (std::vector<std::string>{"one", "two"}));
+  // Nowhere else, and never on the host.
+  FileHandle file = 0;
+  EXPECT_EQ(dos.OpenFile("D:\\BIN\\STDIN", file), DosFileNotFound);
+  EXPECT_EQ(testing_support::ReadFile(Dir.Path() / "art/STDIN"), "the host's");
+}
+
 TEST_F(MemoryFileTest, HostPathsHaveTheirDosNames) {
   Dir.Write("art/long name.ans", "l");
   Dir.Write("art/deep/inner.nfo", "i");

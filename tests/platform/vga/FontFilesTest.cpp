@@ -1,6 +1,7 @@
-// The ROM fonts from console-font files: PSF1 and PSF2, plain or gzip, the
-// 8x8 font put together from two code pages, and Kestrel's own font with a
-// reason whenever a file is missing or broken. Fixtures are made here.
+// The ROM fonts from console-font files: PSF1 and PSF2, plain or gzip, both
+// sizes put together from a code page 865 font and glyphs of other files,
+// and Kestrel's own font with a reason whenever a file is missing or broken.
+// Fixtures are made here.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -93,6 +94,8 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
   const std::string good = Gzip(Psf1(16, 1));
   std::string badCheck = good;
   badCheck[badCheck.size() - 6] ^= 0x5A;  // the CRC of the trailer
+  std::string garbled = good;
+  garbled[10] = char(0xFF);  // the first deflate block's header: a type that does not exist
   struct Case {
     const char* Name;
     std::string Bytes;
@@ -104,9 +107,11 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
       {"PSF1 cut short", Psf1(16, 1).substr(0, 4 + 100 * 16), "cut short: 256 glyphs announced, 100 there"},
       {"PSF1 of no height", Psf1(0, 1), "glyphs 0 lines high"},
       {"compressed, cut short", good.substr(0, good.size() / 2), "compressed data cut short"},
-      {"compressed, its check broken", badCheck, "damaged compressed data"},
+      {"compressed, its check broken", badCheck, "damaged compressed data (incorrect data check)"},
+      {"compressed, its data garbled", garbled, "damaged compressed data (invalid "},
       {"PSF2 nine dots wide", Psf2(16, 1, 256, 9), "glyphs 9 dots wide, not 8"},
       {"PSF2 header past the end", Psf2(16, 1, 256, 8, 1u << 30), "damaged PSF2 header"},
+      {"PSF2 header shorter than its fields", Psf2(16, 1, 256, 8, 16), "damaged PSF2 header"},
       {"PSF2 glyphs cut short", Psf2(16, 1).substr(0, 32 + 16 * 16), "cut short"},
       {"too large", Gzip(Psf1(16, 1) + std::string(2u << 20, '\0')), "too large"},
   };
@@ -114,8 +119,9 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     pc::PsfFont font;
-    EXPECT_NE(pc::ReadPsfFile(dir.Write("font.psf.gz", c.Bytes).string(), font).find(c.Says), std::string::npos)
-        << pc::ReadPsfFile(dir.Str() + "/font.psf.gz", font);
+    const std::string said = pc::ReadPsfFile(dir.Write("font.psf.gz", c.Bytes).string(), font);
+    EXPECT_NE(said.find(c.Says), std::string::npos) << said;
+    EXPECT_EQ(said.find("<fd:"), std::string::npos) << said;  // zlib's name of the descriptor
     EXPECT_TRUE(font.Glyphs.empty());
   }
 
@@ -132,9 +138,13 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
 struct FontFolder {
   TempDir Dir;
   FontFolder() {
-    Dir.Write("default8x16.psf.gz", Gzip(Psf1(16, 1, true)));
+    Dir.Write("cp865-8x16.psf.gz", Gzip(Psf1(16, 1, true)));
+    Dir.Write("cp857-8x16.psf.gz", Gzip(Psf2(16, 4)));
+    Dir.Write("iso08.f16.psf.gz", Gzip(Psf1(16, 5)));
+    Dir.Write("def2_8x16.psf.gz", Gzip(Psf1(16, 6, false, true)));
     Dir.Write("cp865-8x8.psf.gz", Gzip(Psf1(8, 2)));
     Dir.Write("cp850-8x8.psf.gz", Psf2(8, 3));  // not compressed in spite of its name
+    Dir.Write("cp857-8x8.psf.gz", Gzip(Psf1(8, 7)));
   }
 };
 
@@ -143,18 +153,43 @@ bool IsOwnFont(const pc::RomFonts& fonts) {
          std::memcmp(fonts.Font8x8.data(), pc::OwnFont8x8(), 2048) == 0;
 }
 
-TEST(RomFonts, TheEightByEightFontTakesThreeGlyphsFromCodePage850) {
+// Where the VGA's glyph comes from: the file's seed and the glyph taken.
+struct Source {
+  int Seed, From;
+};
+
+Source Source8x16(int c) {
+  switch (c) {
+    case 0x8F: return {4, 0x8F};  // code page 857's A with ring above
+    case 0x9B: return {5, 0xA2};  // ISO 8859-8's cent
+    case 0x9D: return {6, 0x9D};  // yen and right guillemets from def2
+    case 0xAF: return {6, 0xAF};
+    default: return {1, c};
+  }
+}
+
+Source Source8x8(int c) {
+  switch (c) {
+    case 0x9B: return {3, 0xBD};  // cent, yen and right guillemets from code page 850
+    case 0x9D: return {3, 0xBE};
+    case 0xAF: return {3, 0xAF};
+    case 0x91: return {7, 0x91};  // code page 857's ae
+    default: return {2, c};
+  }
+}
+
+TEST(RomFonts, BothSizesAreCodePage865WithTheVgasOtherGlyphsBorrowed) {
   FontFolder folder;
   const pc::RomFonts fonts = pc::LoadRomFonts(pc::FontChoice::Vga, folder.Dir.Str());
   ASSERT_TRUE(fonts.Vga) << fonts.Problem;
   EXPECT_EQ(fonts.Problem, "");
   EXPECT_EQ(fonts.Directory, folder.Dir.Str());
-  EXPECT_EQ(std::string(fonts.Font8x16.begin(), fonts.Font8x16.end()), Glyphs(256, 16, 1));
   for (int c = 0; c < 256; ++c) {
-    // cent, yen and the right guillemets: code page 850 has them at BDh, BEh and AFh.
-    const int from = c == 0x9B ? 0xBD : c == 0x9D ? 0xBE : c;
-    const int seed = c == 0x9B || c == 0x9D || c == 0xAF ? 3 : 2;
-    for (int y = 0; y < 8; ++y) ASSERT_EQ(fonts.Font8x8[std::size_t(c * 8 + y)], Line(from, y, seed)) << c << " " << y;
+    const Source tall = Source8x16(c), small = Source8x8(c);
+    for (int y = 0; y < 16; ++y)
+      ASSERT_EQ(fonts.Font8x16[std::size_t(c * 16 + y)], Line(tall.From, y, tall.Seed)) << c << " " << y;
+    for (int y = 0; y < 8; ++y)
+      ASSERT_EQ(fonts.Font8x8[std::size_t(c * 8 + y)], Line(small.From, y, small.Seed)) << c << " " << y;
   }
   EXPECT_FALSE(IsOwnFont(fonts));
 
@@ -173,10 +208,13 @@ TEST(RomFonts, AMissingOrBrokenFileGivesKestrelsOwnFontAndTheReason) {
     const char* Says;
   };
   const Case cases[] = {
-      {"default8x16.psf.gz", "", "default8x16.psf.gz: not found (Debian's console-data package installs it)"},
-      {"default8x16.psf.gz", Gzip(Psf1(16, 1)).substr(0, 900), "default8x16.psf.gz: compressed data cut short"},
-      {"default8x16.psf.gz", "<html>moved</html>", "default8x16.psf.gz: not a PSF font file"},
-      {"default8x16.psf.gz", Gzip(Psf1(8, 1)), "default8x16.psf.gz: glyphs 8 lines high, not 16"},
+      {"cp865-8x16.psf.gz", "", "cp865-8x16.psf.gz: not found (Debian's console-data package installs it)"},
+      {"cp865-8x16.psf.gz", Gzip(Psf1(16, 1)).substr(0, 900), "cp865-8x16.psf.gz: compressed data cut short"},
+      {"cp865-8x16.psf.gz", "<html>moved</html>", "cp865-8x16.psf.gz: not a PSF font file"},
+      {"cp865-8x16.psf.gz", Gzip(Psf1(8, 1)), "cp865-8x16.psf.gz: glyphs 8 lines high, not 16"},
+      {"iso08.f16.psf.gz", "", "iso08.f16.psf.gz: not found"},
+      {"def2_8x16.psf.gz", Gzip(Psf2(16, 6, 128)), "def2_8x16.psf.gz: only 128 glyphs"},
+      {"cp857-8x8.psf.gz", Gzip(Psf1(16, 7)), "cp857-8x8.psf.gz: glyphs 16 lines high, not 8"},
       {"cp865-8x8.psf.gz", "", "cp865-8x8.psf.gz: not found"},
       {"cp865-8x8.psf.gz", Psf1(8, 2).substr(0, 1000), "cp865-8x8.psf.gz: cut short"},
       {"cp850-8x8.psf.gz", Psf2(8, 3, 200), "cp850-8x8.psf.gz: only 200 glyphs"},

@@ -2,12 +2,10 @@
 // archive is mounted. Only the module links libzip, so a run without one
 // starts without loading libzip and the compression and crypto libraries
 // behind it.
-#include <dlfcn.h>
-
 #include <string>
 
-#include "platform/dos/DosTree.h"
 #include "platform/Modules.h"
+#include "platform/dos/DosTree.h"
 
 namespace pc {
 
@@ -15,20 +13,10 @@ ZipMount MountZipFile(const std::string& path) {
   using Mount = void (*)(const std::string&, ZipMount&);
   static Mount mount = nullptr;
   ZipMount result;
-  if (mount == nullptr) {
-    std::string why;
-    void* module = OpenModule("kestrel-zip.so", why);
-    if (module == nullptr) {
-      result.Problem = "no archive module: " + why;
-      return result;
-    }
-    mount = reinterpret_cast<Mount>(::dlsym(module, "KestrelMountZipFile"));
-    if (mount == nullptr) {
-      result.Problem = "the archive module has no entry: " + std::string(::dlerror());
-      return result;
-    }
-  }
-  mount(path, result);
+  if (mount == nullptr)
+    mount = reinterpret_cast<Mount>(
+        ModuleEntry("kestrel-zip.so", "KestrelMountZipFile", "archive module", result.Problem));
+  if (mount != nullptr) mount(path, result);
   return result;
 }
 
