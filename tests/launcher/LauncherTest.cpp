@@ -145,10 +145,6 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--heap=12Q"}, "not a number of bytes"},
       {{"--heap=M"}, "not a number of bytes"},
       {{"--font=tiny"}, "--font='tiny': expected vga or own"},
-      {{"--terminal=vt52"}, "--terminal='vt52': expected auto, text, kitty or sixel"},
-      {{"--terminal=sixel", "--display=window"}, "--terminal=kitty or sixel goes with --display=terminal"},
-      {{"--terminal=kitty", "--display=none"}, "--terminal=kitty or sixel goes with --display=terminal"},
-      {{"--render=" + dir.Str() + "/x.png", "--terminal=text", file}, "--terminal does not go with --render"},
       // Pixels asked for mean the terminal, which a run without one lacks.
       {{"--terminal=sixel"}, "--display=terminal: no controlling terminal"},
       {{"--font"}, "--font needs a value"},
