@@ -179,8 +179,11 @@ void KittyEncoder::Send(const Picture& canvas, const PixelRect& rect, uint32_t i
     if (done == 0) {
       out += png ? "a=T,f=100,q=2,C=1" : "a=T,f=24,q=2,C=1";
       if (packed) out += ",o=z";
-      AppendKey(out, 's', rect.Width);
-      AppendKey(out, 'v', rect.Height);
+      // A PNG says its own size.
+      if (!png) {
+        AppendKey(out, 's', rect.Width);
+        AppendKey(out, 'v', rect.Height);
+      }
       AppendKey(out, 'i', id);
       AppendKey(out, 'p', 1);
       AppendKey(out, 'z', z);

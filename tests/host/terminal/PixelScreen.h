@@ -390,27 +390,28 @@ class PixelScreen {
     std::map<char, std::string>& k = command_;
     KittyImage image;
     image.Id = uint32_t(std::stoul(k['i']));
-    image.W = std::stoi(k['s']);
-    image.H = std::stoi(k['v']);
+    const bool png = k['f'] == "100";
+    if (png == (k.count('s') || k.count('v'))) return Fault("kitty size keys where they do not belong");
+    image.W = png ? 0 : std::stoi(k['s']);
+    image.H = png ? 0 : std::stoi(k['v']);
     image.Z = k.count('z') ? std::stoi(k['z']) : 0;
     const int dx = k.count('X') ? std::stoi(k['X']) : 0, dy = k.count('Y') ? std::stoi(k['Y']) : 0;
     if (dx >= CellWidth || dy >= CellHeight) Fault("kitty offset outside its cell");
     image.X = column_ * CellWidth + dx;
     image.Y = row_ * CellHeight + dy;
     std::vector<uint8_t> bytes = Base64(data_);
-    const std::size_t size = std::size_t(image.W) * std::size_t(image.H) * 3;
-    if (k['f'] == "100") {
-      // A PNG, whose size must be the one the command gives.
-      png_image png{};
-      png.version = PNG_IMAGE_VERSION;
-      if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) return Fault("kitty PNG unreadable");
-      png.format = PNG_FORMAT_RGB;
-      if (int(png.width) != image.W || int(png.height) != image.H) {
-        png_image_free(&png);
-        return Fault("kitty PNG of another size than its command says");
-      }
+    std::size_t size = std::size_t(image.W) * std::size_t(image.H) * 3;
+    if (png) {
+      // A PNG, of the size it says.
+      png_image decoded{};
+      decoded.version = PNG_IMAGE_VERSION;
+      if (!png_image_begin_read_from_memory(&decoded, bytes.data(), bytes.size())) return Fault("kitty PNG unreadable");
+      decoded.format = PNG_FORMAT_RGB;
+      image.W = int(decoded.width);
+      image.H = int(decoded.height);
+      size = std::size_t(image.W) * std::size_t(image.H) * 3;
       image.Rgb.resize(size);
-      if (!png_image_finish_read(&png, nullptr, image.Rgb.data(), 0, nullptr)) return Fault("kitty PNG broken");
+      if (!png_image_finish_read(&decoded, nullptr, image.Rgb.data(), 0, nullptr)) return Fault("kitty PNG broken");
     } else if (k['o'] == "z") {
       image.Rgb.resize(size);
       uLongf length = uLongf(size);
