@@ -149,7 +149,7 @@ bool DisplayNamed(std::string& whyNot) {
   return false;
 }
 
-std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
+std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind, pc::TerminalChoice terminal) {
   std::string whyNot;
   switch (kind) {
     case DisplayKind::None:
@@ -161,7 +161,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       return frontEnd;
     }
     case DisplayKind::Terminal: {
-      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot);
+      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot, terminal);
       if (!frontEnd) Fail("--display=terminal: " + whyNot);
       return frontEnd;
     }
@@ -169,7 +169,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       if (DisplayNamed(whyNot))
         if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
       std::string whyNoTerminal;
-      if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
+      if (auto frontEnd = pc::CreateTerminalFrontEnd(whyNoTerminal, terminal)) return frontEnd;
       Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +
            "); use --display=none with --keys=SCRIPT for a headless run");
     }
@@ -200,7 +200,7 @@ int RunKestrel(int argc, char** argv) {
                                                "); showing Kestrel's own") + "\n");
   for (const std::string& notice : machine.DriveNotices())
     WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
-  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
+  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display, options.Terminal);
   pc::ScriptedFrontEnd scripted(script, frontEnd.get());
   machine.SetFrontEnd(&scripted);
 

@@ -45,6 +45,14 @@ void SetDisplay(std::string_view value, Options& options) {
   else FailValue("--display", value, "expected window, terminal or none");
 }
 
+void SetTerminal(std::string_view value, Options& options) {
+  if (value == "auto") options.Terminal = pc::TerminalChoice::Auto;
+  else if (value == "text") options.Terminal = pc::TerminalChoice::Text;
+  else if (value == "kitty") options.Terminal = pc::TerminalChoice::Kitty;
+  else if (value == "sixel") options.Terminal = pc::TerminalChoice::Sixel;
+  else FailValue("--terminal", value, "expected auto, text, kitty or sixel");
+}
+
 void SetKeys(std::string_view value, Options& options) {
   if (!options.Keys.empty()) options.Keys += ' ';
   options.Keys += value;
@@ -133,6 +141,15 @@ const OptionSpec Table[] = {
      "                      where the monitor is shown: a window, this terminal, or\n"
      "                      nowhere (headless, driven by --keys). Default: a window\n"
      "                      when a display can be opened, else the terminal.\n"},
+    {"--terminal", "", true, Goes::NotWithRender, SetTerminal,
+     "  --terminal=auto|text|kitty|sixel\n"
+     "                      how the terminal shows the monitor: as text (its own\n"
+     "                      letters; graphics modes as half blocks), or as the exact\n"
+     "                      picture through the kitty graphics protocol or sixel.\n"
+     "                      Default: auto, the best the terminal says it has when\n"
+     "                      asked at start-up (kitty, then sixel), else text; text\n"
+     "                      inside tmux or screen unless the multiplexer itself\n"
+     "                      draws sixel. kitty or sixel implies --display=terminal.\n"},
     {"--mount", "", true, Goes::NotWithRender, ParseMount,
      "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
      "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"},
@@ -312,6 +329,11 @@ Options ParseOptions(int argc, const char* const* argv) {
     return options;
   }
   CheckCombinations(options, given);
+  // Pixels of a terminal were asked for: the terminal it is.
+  if (options.Terminal == pc::TerminalChoice::Kitty || options.Terminal == pc::TerminalChoice::Sixel) {
+    if (options.Display == DisplayKind::Auto) options.Display = DisplayKind::Terminal;
+    if (options.Display != DisplayKind::Terminal) Fail("--terminal=kitty or sixel goes with --display=terminal");
+  }
   return options;
 }
 

@@ -25,6 +25,8 @@ std::string Describe(const Options& o) {
   static const char* const Displays[] = {"auto", "window", "terminal", "none"};
   std::ostringstream s;
   s << "display=" << Displays[int(o.Display)];
+  static const char* const Terminals[] = {"auto", "text", "kitty", "sixel"};
+  s << " terminal=" << Terminals[int(o.Terminal)];
   s << " clock=" << (o.RealClock ? (*o.RealClock ? "real" : "virtual") : "-");
   for (const auto& [letter, path] : o.Mounts) s << " mount=" << letter << ':' << path;
   for (const auto& [letter, path] : o.Archives) s << " archive=" << letter << ':' << path;
@@ -79,6 +81,34 @@ std::vector<Case> Cases() {
       {"DisplayWithoutValue", {"--display"}, nullptr, "option --display needs a value"},
       {"DisplayTakesTheNextArgumentWhateverItIs", {"--display", "--keys=Up"}, nullptr,
        "--display='--keys=Up': expected window, terminal or none"},
+      // --terminal
+      {"TerminalAuto", {"--terminal=auto"}, Nothing, ""},
+      {"TerminalText", {"--terminal=text"}, [](O o) { o.Terminal = pc::TerminalChoice::Text; }, ""},
+      {"TerminalTextKeepsTheWindow", {"--display=window", "--terminal=text"},
+       [](O o) {
+         o.Display = DisplayKind::Window;
+         o.Terminal = pc::TerminalChoice::Text;
+       },
+       ""},
+      {"TerminalKittyMeansTheTerminal", {"--terminal=kitty"},
+       [](O o) {
+         o.Display = DisplayKind::Terminal;
+         o.Terminal = pc::TerminalChoice::Kitty;
+       },
+       ""},
+      {"TerminalSixelOnTheTerminal", {"--display=terminal", "--terminal", "sixel"},
+       [](O o) {
+         o.Display = DisplayKind::Terminal;
+         o.Terminal = pc::TerminalChoice::Sixel;
+       },
+       ""},
+      {"TerminalPixelsNotInAWindow", {"--display=window", "--terminal=sixel"}, nullptr,
+       "--terminal=kitty or sixel goes with --display=terminal"},
+      {"TerminalPixelsNotHeadless", {"--terminal=kitty", "--display=none"}, nullptr,
+       "--terminal=kitty or sixel goes with --display=terminal"},
+      {"TerminalBad", {"--terminal=vt52"}, nullptr, "--terminal='vt52': expected auto, text, kitty or sixel"},
+      {"TerminalNotWithRender", {"--render=out.png", "--terminal=text", "a.ans"}, nullptr,
+       "--terminal does not go with --render, which shows nothing"},
       // --mount
       {"MountDirectory", {"--mount=D:{dir}"}, [](O o) { o.Mounts = {{'D', "{dir}"}}; }, ""},
       {"MountSmallLetterAsTheNextArgument", {"--mount", "e:{dir}/sub"},
