@@ -17,19 +17,24 @@
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Settings.h"
+#include "support/SauceMaker.h"
 
 namespace {
 
 struct Directory {
   std::filesystem::path Path;
-  explicit Directory(int files, const std::string& maskFile = "") {
+  // Each file empty, or with `tail` as its bytes (a SAUCE record).
+  explicit Directory(int files, const std::string& maskFile = "", const std::string& tail = "") {
     std::string pattern = (std::filesystem::temp_directory_path() / "kestrel-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
     Path = pattern;
     char name[16];
     for (int i = 0; i < files; ++i) {
       std::snprintf(name, sizeof name, "A%07d.ANS", i);
-      close(open((Path / name).c_str(), O_CREAT | O_WRONLY, 0644));
+      const int fd = open((Path / name).c_str(), O_CREAT | O_WRONLY, 0644);
+      if (!tail.empty() && write(fd, tail.data(), tail.size()) != ssize_t(tail.size()))
+        throw std::runtime_error("cannot write a file");
+      close(fd);
     }
     if (!maskFile.empty()) {
       std::FILE* f = std::fopen((Path / "KESTREL.MSK").c_str(), "wb");
@@ -68,6 +73,35 @@ void ListAndDraw(benchmark::State& state) {
   state.counters["entries"] = double(state.range(0) + 1);
 }
 BENCHMARK(ListAndDraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The same when every file carries a SAUCE record: the window reads the
+// records of the 19 entries it shows, and only those.
+std::string SauceTail() {
+  testing_support::SauceFields record;
+  record.Title = "A title";
+  record.Author = "An author";
+  record.Group = "A group";
+  record.Flags = 0x01;
+  return testing_support::WithSauce("art", record);
+}
+
+void ListAndDrawWithRecords(benchmark::State& state) {
+  const Directory dir(int(state.range(0)), "", SauceTail());
+  pc::Machine machine(OnDrive(dir));
+  machine.Boot();
+  DosGetCurrentDirectory(0, StartDirectory);
+  LoadMasks();
+  for (auto _ : state) {
+    BuildDirectoryList();
+    DrawListWindow();
+    state.PauseTiming();
+    if (ListWindow.Top->ExtendedDescription == nullptr) state.SkipWithError("no record was read");
+    FreeDirectoryList();
+    state.ResumeTiming();
+  }
+  state.counters["entries"] = double(state.range(0) + 1);
+}
+BENCHMARK(ListAndDrawWithRecords)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // 10,000 masks over 10 files: the same mask on every line (100,000 entries,
 // each name 10,000 times), or a different one on each (10,000 searches that

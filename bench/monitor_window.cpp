@@ -19,11 +19,11 @@
 #include <string>
 
 #include "host/FrontEnds.h"
-#include "support/VirtualDisplay.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Palette.h"
 #include "screen/VgaPorts.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 

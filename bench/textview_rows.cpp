@@ -13,8 +13,8 @@
 #include "platform/Platform.h"
 #include "screen/MainScreen.h"
 #include "screen/Settings.h"
-#include "textview/TextView.h"
 #include "support/ScriptedMachine.h"
+#include "textview/TextView.h"
 
 namespace {
 

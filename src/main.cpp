@@ -1,9 +1,11 @@
 // The launcher: takes the options, builds the virtual PC with a front end,
 // runs the program on it and hands its exit code back to the shell.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "host/Escape.h"
 #include "host/FrontEnds.h"
 #include "host/script/ScriptedFrontEnd.h"
+#include "launcher/Info.h"
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
@@ -72,8 +75,10 @@ int RenderFiles(const Options& options) {
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
         Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
              " would both be drawn to " + job.Output);
-    job.Rows = options.Rows.value_or(25);
+    job.Rows = options.Rows.value_or(0);
     job.Ice = options.Ice;
+    job.Sauce = options.Sauce;
+    job.Aspect = options.Aspect;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
     job.Font = options.Font;
     job.FontDirectory = FontDirectory();
@@ -107,6 +112,36 @@ int RenderFiles(const Options& options) {
   return code;
 }
 
+// --info: each file's record, in the order given; the files are all checked first.
+int InfoFiles(const Options& options) {
+  if (options.Places.empty()) Fail("--info needs a FILE to read");
+  std::vector<launcher::Place> files;
+  for (const std::string& given : options.Places) {
+    launcher::Place file = PlaceOrFail(given);
+    if (file.Is == launcher::Place::Kind::Directory)
+      Fail(launcher::Quoted(given) + " is a directory; --info reads files");
+    if (file.Is == launcher::Place::Kind::Archive)
+      Fail(launcher::Quoted(given) + " is a ZIP archive; --info reads files");
+    files.push_back(std::move(file));
+  }
+  int code = 0;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const launcher::SauceInfo info = launcher::ReadSauceOf(files[i]);
+    if (info.ExitCode != 0) {
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Shown() + ": " + info.Message, true) + "\n");
+      if (code == 0) code = info.ExitCode;
+      continue;
+    }
+    const std::string& shown = options.Places[i];
+    if (options.Info == launcher::InfoKind::Json) {
+      WriteAll(STDOUT_FILENO, launcher::SauceJson(shown, info));
+    } else {
+      WriteAll(STDOUT_FILENO, (i > 0 ? "\n" : "") + launcher::SauceText(shown, info));
+    }
+  }
+  return code;
+}
+
 // Without one of these there is no display to open a window on, only the
 // window library's invisible off-screen stand-in.
 bool DisplayNamed(std::string& whyNot) {
@@ -115,7 +150,7 @@ bool DisplayNamed(std::string& whyNot) {
   return false;
 }
 
-std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
+std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind, pc::TerminalChoice terminal) {
   std::string whyNot;
   switch (kind) {
     case DisplayKind::None:
@@ -127,7 +162,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       return frontEnd;
     }
     case DisplayKind::Terminal: {
-      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot);
+      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot, terminal);
       if (!frontEnd) Fail("--display=terminal: " + whyNot);
       return frontEnd;
     }
@@ -135,7 +170,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       if (DisplayNamed(whyNot))
         if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
       std::string whyNoTerminal;
-      if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
+      if (auto frontEnd = pc::CreateTerminalFrontEnd(whyNoTerminal, terminal)) return frontEnd;
       Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +
            "); use --display=none with --keys=SCRIPT for a headless run");
     }
@@ -155,6 +190,7 @@ int RunKestrel(int argc, char** argv) {
                                 "\narchives: " + pc::ArchiveFormatsRead() + "\n");
     return 0;
   }
+  if (options.Info != launcher::InfoKind::None) return InfoFiles(options);
   if (options.Render) return RenderFiles(options);
   pc::ScriptSettings script;
   const pc::MachineConfig config = ConfigFrom(options, script);
@@ -166,7 +202,7 @@ int RunKestrel(int argc, char** argv) {
                                                "); showing Kestrel's own") + "\n");
   for (const std::string& notice : machine.DriveNotices())
     WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
-  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
+  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display, options.Terminal);
   pc::ScriptedFrontEnd scripted(script, frontEnd.get());
   machine.SetFrontEnd(&scripted);
 

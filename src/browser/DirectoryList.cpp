@@ -7,6 +7,7 @@
 
 #include "browser/Masks.h"
 #include "platform/Platform.h"
+#include "screen/Sauce.h"
 #include "screen/Settings.h"
 
 FileEntry* DirectoryList = nullptr;
@@ -78,6 +79,64 @@ void InsertEntry(std::string_view name) {
   } else {
     Index->insert(at, entry);
   }
+}
+
+namespace {
+
+constexpr std::size_t ExtendedWidth = 35;
+
+// The long name of an aliased entry, from a DOS that knows long names; empty
+// when the DOS does not, or when the name is no alias.
+std::string LongNameOf(const std::string& dosName) {
+  LongSearchRec found;
+  std::string longName;
+  if (DosFindFirstLong(dosName, AttrAnyFile, found) != DosOk) return longName;
+  // The mask also matches long names: take the entry of this short name.
+  do {
+    if (found.ShortName == dosName) {
+      longName = found.LongName;
+      break;
+    }
+  } while (DosFindNextLong(found) == DosOk);
+  DosFindCloseLong(found);
+  std::string upper = longName;
+  for (char& c : upper) c = (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c;
+  if (upper == dosName) longName.clear();  // its own name, only spelled in lower case
+  return longName;
+}
+
+}  // namespace
+
+void ReadDescriptions(FileEntry* entry) {
+  if (entry->DescriptionsRead) return;
+  entry->DescriptionsRead = true;
+  const std::string_view shown = entry->Name.View();
+  if (shown.empty() || shown[0] == '[' || entry->Name == HeadName || entry->Name == TailName) return;
+  // A folder's entry names it whole only while "<" and ">" both fit.
+  const bool folder = shown[0] == '<';
+  if (folder && (shown.size() < 3 || shown.back() != '>')) return;
+  const std::string dosName(folder ? shown.substr(1, shown.size() - 2) : shown);
+  if (dosName == "..") return;
+
+  SauceRecord record;
+  if (!folder && ReadSauce(dosName, record)) {
+    const ShortText<20>& who = record.Author.Empty() ? record.Group : record.Author;
+    if (!who.Empty() && entry->Description == nullptr) {
+      entry->Description = HeapNew<ShortText<20>>();
+      *entry->Description = who.View();
+    }
+    if (!record.Title.Empty() && entry->ExtendedDescription == nullptr) {
+      entry->ExtendedDescription = HeapNew<ShortText<35>>();
+      *entry->ExtendedDescription = record.Title.View();
+    }
+  }
+  // Only an alias has a "~"; a name DOS shows as it is needs no long form.
+  if (entry->ExtendedDescription != nullptr || dosName.find('~') == std::string::npos) return;
+  std::string longName = LongNameOf(dosName);
+  if (longName.empty()) return;
+  if (longName.size() > ExtendedWidth) longName = longName.substr(0, ExtendedWidth - 1) + "~";
+  entry->ExtendedDescription = HeapNew<ShortText<35>>();
+  *entry->ExtendedDescription = longName;
 }
 
 void FreeDirectoryList() {

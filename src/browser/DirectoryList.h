@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/ShortText.h"
+#include "platform/Platform.h"
 
 struct FileEntry {
   ShortText<12> Name;
@@ -11,6 +11,7 @@ struct FileEntry {
   FileEntry* Prev = nullptr;
   ShortText<20>* Description = nullptr;
   ShortText<35>* ExtendedDescription = nullptr;
+  bool DescriptionsRead = false;  // looked for once, when the window first shows the entry
 };
 
 struct ListWindowRecord {
@@ -32,3 +33,8 @@ void FreeDirectoryList();
 void ResetDirectoryList();
 void InsertEntry(std::string_view name);
 FileEntry* FindInsertPosition(std::string_view name);
+// Gives an entry its descriptions, the first time the window shows it: the
+// author (or group) and title of a file's SAUCE record, else for a name that
+// is an alias the long name DOS knows it by. A folder is never read whole
+// for them.
+void ReadDescriptions(FileEntry* entry);

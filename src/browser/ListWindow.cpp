@@ -2,6 +2,7 @@
 
 #include "browser/DirectoryList.h"
 #include "screen/MainScreen.h"
+#include "screen/Settings.h"
 
 namespace {
 
@@ -38,25 +39,28 @@ void StepForward() {
 
 void DrawListWindow() {
   int row = FirstRow - 1;
-  const FileEntry* entry = ListWindow.Top;
+  FileEntry* entry = ListWindow.Top;
   while (row != LastRow && !IsTail(entry)) {
     ++row;
+    ReadDescriptions(entry);
     const uint8_t bar = entry == ListWindow.Selected ? Cyan : Black;
     WriteText(2, row, Blanks.substr(0, 14), White, bar);
     WriteText(3, row, entry->Name.View(), White, bar);
     WriteText(19, row, Blanks.substr(0, 20), White, Black);
     if (entry->Description != nullptr) WriteText(19, row, entry->Description->View(), White, Black);
     WriteText(42, row, Blanks.substr(0, 38), White, Black);
-    if (entry->ExtendedDescription != nullptr) {
+    if (entry->ExtendedDescription != nullptr && Settings.ShowExtendedDescription) {
       WriteText(42, row, entry->ExtendedDescription->View(), White, Black);
     }
     entry = entry->Next;
   }
-  // Past the end only the bar column is wiped; the description columns keep
-  // whatever they held.
+  // Past the end the description columns are wiped with the bar: a shorter
+  // list must not show the descriptions of the one before it.
   while (row != LastRow) {
     ++row;
     WriteText(2, row, Blanks.substr(0, 14), White, Black);
+    WriteText(19, row, Blanks.substr(0, 20), White, Black);
+    WriteText(42, row, Blanks.substr(0, 38), White, Black);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 #include "vga/Vga.h"
@@ -254,6 +255,8 @@ void EndGraphicsView() {
 
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
   if (!StartGraphicsView(modeIndex, cellSize, model)) return;
+  // No letters are drawn here: of the record's hints only bit 7 applies.
+  if (ReadSauceHints(ShortText<12>(fileName).View()).Ice) V.Target.BrightBackgrounds = true;
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);
   RunLoadingLoop(V.Target, V.Reader);

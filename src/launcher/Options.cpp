@@ -1,6 +1,10 @@
 #include "launcher/Options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +12,7 @@
 #include "host/monitor/Monitor.h"
 #include "host/script/KeyScript.h"
 #include "launcher/FileStart.h"
+#include "platform/FileKind.h"
 
 namespace launcher {
 
@@ -22,7 +27,10 @@ std::string CanonicalDirectory(const std::string& given, const char* what) {
   std::error_code error;
   const fs::path path = fs::canonical(fs::path(given), error);
   if (error) Fail(std::string(what) + " '" + given + "': " + error.message());
-  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Fail(std::string(what) + " '" + given + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    Fail(std::string(what) + " '" + given + "' is " + pc::FileKind(st.st_mode) + ", not a directory");
   return path.string();
 }
 
@@ -35,6 +43,14 @@ void SetDisplay(std::string_view value, Options& options) {
   else if (value == "terminal") options.Display = DisplayKind::Terminal;
   else if (value == "none") options.Display = DisplayKind::None;
   else FailValue("--display", value, "expected window, terminal or none");
+}
+
+void SetTerminal(std::string_view value, Options& options) {
+  if (value == "auto") options.Terminal = pc::TerminalChoice::Auto;
+  else if (value == "text") options.Terminal = pc::TerminalChoice::Text;
+  else if (value == "kitty") options.Terminal = pc::TerminalChoice::Kitty;
+  else if (value == "sixel") options.Terminal = pc::TerminalChoice::Sixel;
+  else FailValue("--terminal", value, "expected auto, text, kitty or sixel");
 }
 
 void SetKeys(std::string_view value, Options& options) {
@@ -59,16 +75,35 @@ void SetRender(std::string_view value, Options& options) {
   options.Render = std::string(value);
 }
 
+void SetInfo(std::string_view value, Options& options) {
+  if (value.empty() || value == "text") options.Info = InfoKind::Text;
+  else if (value == "json") options.Info = InfoKind::Json;
+  else FailValue("--info", value, "expected text or json");
+}
+
 void SetRows(std::string_view value, Options& options) {
   if (value == "25") options.Rows = 25;
   else if (value == "50") options.Rows = 50;
   else FailValue("--rows", value, "expected 25 or 50");
 }
 
+void SetSauce(std::string_view value, Options& options) {
+  if (value == "on") options.Sauce = true;
+  else if (value == "off") options.Sauce = false;
+  else FailValue("--sauce", value, "expected on or off");
+}
+
+void SetAspect(std::string_view value, Options& options) {
+  if (value == "square") options.Aspect = RenderJob::AspectKind::Square;
+  else if (value == "dos") options.Aspect = RenderJob::AspectKind::Dos;
+  else FailValue("--aspect", value, "expected square or dos");
+}
+
 constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
     "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
     "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
+    "       kestrel --info[=json] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
     "The program starts in DIRECTORY (the current directory by default). Given a\n"
@@ -108,6 +143,15 @@ const OptionSpec Table[] = {
      "                      where the monitor is shown: a window, this terminal, or\n"
      "                      nowhere (headless, driven by --keys). Default: a window\n"
      "                      when a display can be opened, else the terminal.\n"},
+    {"--terminal", "", true, Goes::NotWithRender, SetTerminal,
+     "  --terminal=auto|text|kitty|sixel\n"
+     "                      how the terminal shows the monitor: as text (its own\n"
+     "                      letters; graphics modes as half blocks), or as the exact\n"
+     "                      picture through the kitty graphics protocol or sixel.\n"
+     "                      Default: auto, the best the terminal says it has when\n"
+     "                      asked at start-up (kitty, then sixel), else text; text\n"
+     "                      inside tmux or screen unless the multiplexer itself\n"
+     "                      draws sixel. kitty or sixel implies --display=terminal.\n"},
     {"--mount", "", true, Goes::NotWithRender, ParseMount,
      "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
      "  --mount=X:PACK.ZIP  make the archive PACK.ZIP (ZIP, LHA, RAR or 7z) drive X:,\n"
@@ -134,17 +178,34 @@ const OptionSpec Table[] = {
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
      "                      it after loading it in the Reader model, as one PNG 720\n"
-     "                      pixels wide, and exit; no window, no terminal. '-' is\n"
-     "                      standard output, if it is not a terminal. An output that\n"
-     "                      is one of the files to draw is refused (exit code 2)\n"
+     "                      pixels wide (640 with 8-pixel letters), and exit; no\n"
+     "                      window, no terminal. '-' is standard output, if it is\n"
+     "                      not a terminal. An output that is one of the files to\n"
+     "                      draw is refused (exit code 2)\n"
      "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
      "                      DIR/KESTREL.ANS.png); DIR's last level is made if need be\n"},
     {"--rows", "", true, Goes::OnlyWithRender, SetRows,
-     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
-     "                      or the 50-row viewer's 9x8 cells\n"},
+     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells or the\n"
+     "                      50-row viewer's 9x8 cells. Default: 9x8 when the file's\n"
+     "                      SAUCE record names the font \"IBM VGA50\", else 9x16\n"},
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
+    {"--aspect", "", true, Goes::OnlyWithRender, SetAspect,
+     "  --aspect=square|dos with --render: the dots square, or stretched to the 4:3\n"
+     "                      of a DOS monitor (each line 1.35 lines, 1.2 with 8-pixel\n"
+     "                      letters). Default: stretched only when the file's SAUCE\n"
+     "                      record asks for it\n"},
+    {"--sauce", "", true, Goes::Anywhere, SetSauce,
+     "  --sauce=on|off      follow what a file's SAUCE record asks for (default on):\n"
+     "                      iCE colours, 8-pixel letters, square pixels, the 50-row\n"
+     "                      font (\"IBM VGA50\") and code pages 850, 857, 865 and 866\n"
+     "                      (\"IBM VGA 850\"); off: every file as if it had no record\n"},
+    {"--info", "", true, Goes::NotWithRender, SetInfo,
+     "  --info[=text|json]  print what each FILE's SAUCE record says (title, author,\n"
+     "                      group, date, type, size, flags, font, comments) or \"no\n"
+     "                      SAUCE record\", and exit; =json: one JSON object a line\n",
+     true},
     {"--help", "-h", false, Goes::Anywhere, [](std::string_view, Options& options) { options.Help = true; },
      "  --help              show this text and exit\n"},
     {"--version", "", false, Goes::Anywhere, [](std::string_view, Options& options) { options.ShowVersion = true; },
@@ -161,6 +222,9 @@ const OptionSpec* FindOption(std::string_view name) {
 void CheckCombinations(const Options& options, const std::vector<const OptionSpec*>& given) {
   for (const OptionSpec* spec : given) {
     const std::string name(spec->Name);
+    // --info only reads: what a run or a picture uses does not go with it.
+    if (options.Info != InfoKind::None && name != "--info" && (spec->With != Goes::Anywhere || name == "--render"))
+      Fail(name + " does not go with --info, which only reads the files");
     if (spec->With == Goes::OnlyWithRender && !options.Render) Fail(name + " goes with --render");
     if (spec->With == Goes::NotWithRender && options.Render)
       Fail(name + " does not go with --render, which shows nothing");
@@ -251,7 +315,8 @@ Options ParseOptions(int argc, const char* const* argv) {
     std::string_view value;
     if (spec->TakesValue && eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
-    } else if (spec->TakesValue) {
+      if (spec->ValueOptional && value.empty()) Fail("option " + std::string(name) + "= needs a value after the '='");
+    } else if (spec->TakesValue && !spec->ValueOptional) {
       if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
       value = argv[++i];
     }
@@ -267,6 +332,11 @@ Options ParseOptions(int argc, const char* const* argv) {
     return options;
   }
   CheckCombinations(options, given);
+  // Pixels of a terminal were asked for: the terminal it is.
+  if (options.Terminal == pc::TerminalChoice::Kitty || options.Terminal == pc::TerminalChoice::Sixel) {
+    if (options.Display == DisplayKind::Auto) options.Display = DisplayKind::Terminal;
+    if (options.Display != DisplayKind::Terminal) Fail("--terminal=kitty or sixel goes with --display=terminal");
+  }
   return options;
 }
 
@@ -302,6 +372,8 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
+  // The program reads the setting from its environment, as DOS programs do.
+  if (!options.Sauce) config.Environment.emplace_back("KESTREL_SAUCE", "OFF");
   script.PngCapture = pc::CapturePng;
   script.ScreenCapture = pc::CaptureScreen;
 

@@ -11,16 +11,20 @@
 #include <vector>
 
 #include "host/script/ScriptedFrontEnd.h"
+#include "host/FrontEnds.h"
 #include "launcher/Places.h"
+#include "launcher/Render.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 
 namespace launcher {
 
 enum class DisplayKind { Auto, Window, Terminal, None };
+enum class InfoKind { None, Text, Json };
 
 struct Options {
   DisplayKind Display = DisplayKind::Auto;
+  pc::TerminalChoice Terminal = pc::TerminalChoice::Auto;
   std::optional<bool> RealClock;
   std::vector<std::pair<char, std::string>> Mounts;    // host directories
   std::vector<std::pair<char, std::string>> Archives;  // ZIP archives, as given
@@ -31,6 +35,9 @@ struct Options {
   std::optional<std::string> Render;
   std::optional<int> Rows;
   bool Ice = false;
+  bool Sauce = true;  // --sauce=off: the SAUCE records' hints are not followed
+  RenderJob::AspectKind Aspect = RenderJob::AspectKind::Record;
+  InfoKind Info = InfoKind::None;  // --info: print the files' SAUCE records
   bool Help = false;
   bool ShowVersion = false;
 };
@@ -54,6 +61,7 @@ struct OptionSpec {
   Goes With = Goes::Anywhere;
   void (*Set)(std::string_view value, Options& options) = nullptr;  // value is empty for a flag
   std::string_view Help;   // its lines under "Options:" in the usage text
+  bool ValueOptional = false;  // --name alone, or --name=VALUE; never --name VALUE
 };
 
 // Every option, in the order the usage text lists them.

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "platform/Archives.h"
+#include "platform/FileKind.h"
 
 namespace launcher {
 
@@ -97,7 +98,7 @@ std::optional<Place> FindPlace(const std::string& given, std::string& why) {
                    ? Place::Kind::Archive
                    : Place::Kind::File;
   } else {
-    why = quoted + " is neither a file nor a directory";
+    why = quoted + " is " + pc::FileKind(st.st_mode) + ", neither a file nor a directory";
     return std::nullopt;
   }
   if (error) {

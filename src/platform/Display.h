@@ -1,6 +1,6 @@
 // What the monitor needs to draw one frame, taken from the VGA registers and
-// memory alone. The machine fills it in; the monitor (src/host) turns it into
-// pixels; front ends use both.
+// memory alone. The machine fills it in; the monitor (src/host/monitor) turns
+// it into pixels; front ends use both.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +16,9 @@ struct DisplayState {
   uint8_t AttributePalette[16] = {};  // attribute controller registers 0-15
   double RefreshHz = 70.0;
   uint64_t FrameNumber = 0;
+  // Not the VGA's: the monitor's 1:1 setting, each dot square instead of
+  // the picture stretched to the tube's 4:3.
+  bool SquarePixels = false;
 
   // Text modes.
   const uint8_t* TextCells = nullptr;  // (character, attribute) pairs, row-major

@@ -67,12 +67,18 @@ struct MachineConfig {
   // Host PATH for the DOS environment; empty means the process's PATH.
   std::string HostPath;
   bool HostPathSet = false;  // use HostPath even when empty
+  // More variables of the DOS environment (names in capitals), as SET
+  // would put them there before the program starts.
+  std::vector<std::pair<std::string, std::string>> Environment;
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
   // Found by name (file search, open) in front of a host file of the same
   // name, but never listed unless Listed; each other one is opened once per
   // boot, after which the host's file, if any, shows through again.
   std::vector<MemoryFile> MemoryFiles;
+  // The DOS answers the long-name functions (INT 21h AX=71xxh), as Windows 95
+  // and later DOS boxes do; false: a plain DOS that knows only 8.3 names.
+  bool LongNames = true;
   // The ROM fonts: the VGA's, read from the console fonts in FontDirectory
   // (empty: the system's) as the machine is built, or Kestrel's own.
   FontChoice Font = FontChoice::Vga;

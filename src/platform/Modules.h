@@ -12,4 +12,9 @@ namespace pc {
 // the code in it is. Null, with the reason in `whyNot`, when neither will do.
 void* OpenModule(const std::string& name, std::string& whyNot);
 
+// The entry `symbol` of the module `name`, opened as OpenModule opens it.
+// Null when either cannot be had, with "no <what>: ..." or "the <what> has
+// no entry: ..." in `whyNot`.
+void* ModuleEntry(const std::string& name, const char* symbol, const std::string& what, std::string& whyNot);
+
 }  // namespace pc

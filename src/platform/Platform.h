@@ -1,6 +1,8 @@
 // The services of the PC that the program may use: BIOS video, DOS, keyboard,
 // timer and interrupt vectors, VGA ports and memory, heap, run-time error,
-// random numbers. The program includes this header and nothing of the host.
+// random numbers, and the length-prefixed texts of its records (ShortText).
+// The program includes this header and nothing else of the platform or the
+// host.
 //
 // All calls act on the machine that is currently running (pc::Machine::Run).
 #pragma once
@@ -86,6 +88,12 @@ constexpr uint16_t TextMode80x25 = 3;
 constexpr uint16_t TextMode80x50 = 256 + 3;
 void SetTextMode(uint16_t mode);
 uint16_t GetTextMode();
+// The monitor's picture: stretched to its 4:3 tube as every VGA monitor
+// shows it (the default, and after every boot), or each dot square, as the
+// 1:1 setting of a flat panel shows it. A knob of the monitor, not of the
+// VGA: no mode set changes it.
+void SetMonitorSquarePixels(bool square);
+
 // Cursor position of page 0, counted from 1.
 void GetCursorPosition(uint8_t& column, uint8_t& row);
 void SetCursorPosition(uint8_t column, uint8_t row);
@@ -141,7 +149,35 @@ struct SearchRec {
 uint8_t DosFindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
 uint8_t DosFindNext(SearchRec& rec);
 
+// The directory search of a DOS with long file names (INT 21h AX=714Eh,
+// 714Fh, 71A1h). The mask is matched against both names of an entry; each
+// result gives both. A search holds its handle until it is closed. A DOS
+// without long names answers DosInvalidFunction.
+constexpr uint8_t DosInvalidFunction = 1;
+struct LongSearchRec {
+  uint8_t Attr = 0;
+  uint32_t Time = 0;
+  uint32_t Size = 0;
+  std::string LongName;   // up to 255 characters, code page 437
+  std::string ShortName;  // 8.3, upper case
+  uint32_t Handle = 0;
+};
+uint8_t DosFindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec);
+uint8_t DosFindNextLong(LongSearchRec& rec);
+uint8_t DosFindCloseLong(LongSearchRec& rec);
+
 std::string DosGetEnv(std::string_view name);
+
+// The code page of the console, as DISPLAY.SYS and MODE CON CP SELECT keep
+// it (INT 21h AX=6601h, 6602h): selecting one loads its glyphs into the
+// character generator, at the height the text mode has, and the mode sets
+// and font loads of the video BIOS keep them until another is selected. 437
+// is the ROM's own. A page the DOS has no glyphs for answers
+// DosFileNotFound and changes nothing; where it has one size of a page but
+// not the other, the other stays the ROM's.
+constexpr uint16_t CodePage437 = 437;
+uint8_t DosSetCodePage(uint16_t page);
+uint16_t DosGetCodePage();
 // The name to open for the first of: name in the current directory, then in
 // each directory of the ";"-separated list; empty when none exists.
 std::string DosFileSearch(std::string_view name, std::string_view directories);
@@ -158,6 +194,19 @@ FileHandle DosOpenFile(std::string_view name);  // bytes, for reading
 uint32_t DosFileSize(FileHandle file);
 void DosBlockRead(FileHandle file, void* buffer, uint16_t count);  // exactly count
 void DosClose(FileHandle file);
+
+// The same files as DOS's handle functions give them to a program that checks
+// the carry flag itself: every failure is an error code, never a run-time
+// error. For reading what a file may carry besides its picture, where a file
+// that cannot be read only means there is nothing to show.
+enum class SeekOrigin : uint8_t { Start = 0, Current = 1, End = 2 };
+uint8_t DosOpenHandle(std::string_view name, FileHandle& file);  // INT 21h AX=3D00h
+// INT 21h AH=42h: position becomes offset from the origin; a position past
+// the end is allowed (a read there gets nothing), one before the start is not.
+uint8_t DosSeekHandle(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position);
+// INT 21h AH=3Fh: up to count bytes; got is less only at the end of the file.
+uint8_t DosReadHandle(FileHandle file, void* buffer, uint16_t count, uint16_t& got);
+uint8_t DosCloseHandle(FileHandle file);  // INT 21h AH=3Eh
 
 [[noreturn]] void DosExit(uint8_t code);
 

@@ -1,5 +1,6 @@
 // A length-prefixed text with a declared maximum length. Assigning a longer
-// text cuts it to the maximum, as a Pascal string field does.
+// text cuts it to the maximum, as a Pascal string field does. The program
+// gets it through platform/Platform.h, with the rest of its run time.
 #pragma once
 
 #include <cstdint>

@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "platform/Platform.h"
-#include "platform/ShortText.h"
 
 constexpr uint16_t BlockSize = 64512;  // 0FC00h
 

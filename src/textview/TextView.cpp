@@ -2,12 +2,13 @@
 
 #include <cstring>
 
-#include "platform/ShortText.h"
+#include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 
@@ -219,7 +220,9 @@ void TextTarget::NewLine() {
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
-  V.ScreenRows = TextRowsFor(modeIndex);
+  // What the artist asked for, this file only: the settings stay the user's.
+  const SauceHints hints = ReadSauceHints(name.View());
+  V.ScreenRows = hints.FiftyRows ? 50 : TextRowsFor(modeIndex);
   V.SavedTextMode = GetTextMode();
   V.Pause = pause;
   V.Model = model;
@@ -228,7 +231,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
   if (V.ScreenRows == 25) SetTextMode(TextMode80x25);
   V.Video = RealPointer(VideoSegment, 0);
-  ApplyBit7(Settings.BackgroundIntensity);
+  ApplyTextHints(hints);
+  ApplyBit7(Settings.BackgroundIntensity || hints.Ice);
   HideCursor();
   Load(name.View(), bps, model);
   if (V.Model == ModelReader) {
@@ -241,6 +245,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   FadeToRed();
   FreeRows();
   if (V.ScreenRows == 25) SetTextMode(V.SavedTextMode);
+  UndoTextHints(hints);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
 }
@@ -256,3 +261,5 @@ int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
   V.Rows.WindowToStart(V.ScreenRows);
   return V.Reached;
 }
+
+const TextRow* PictureRows() { return V.Rows.Head; }

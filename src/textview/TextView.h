@@ -24,6 +24,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // reached: up to the last row it wrote to or moved the cursor to, so neither
 // the blank rows that fill the window nor the row a final line end opens.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
+// The first row of the picture LoadTextPicture loaded: Head of the list.
+const TextRow* PictureRows();
 
 // Cells of (character, attribute) from column on in a row of 160 bytes;
 // characters[-behind, readable) may be read.

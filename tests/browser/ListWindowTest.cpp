@@ -169,7 +169,7 @@ void FillMainScreen() {
   }
 }
 
-TEST_F(ListWindowTest, DrawsNamesOnTheBarAndLeavesRowsPastTheEndTheirDescriptions) {
+TEST_F(ListWindowTest, DrawsNamesOnTheBarAndWipesTheRowsPastTheEnd) {
   MakeList(5);
   FillMainScreen();
   MoveDown();
@@ -177,11 +177,10 @@ TEST_F(ListWindowTest, DrawsNamesOnTheBarAndLeavesRowsPastTheEndTheirDescription
   for (int row = 1; row <= 50; ++row) {
     SCOPED_TRACE("row " + std::to_string(row));
     const bool window = row >= 30 && row <= 48;
-    const bool filled = row >= 30 && row <= 34;
     for (int column = 1; column <= 80; ++column) {
       const bool nameColumn = column >= 2 && column <= 15;
       const bool descColumn = (column >= 19 && column <= 38) || (column >= 42 && column <= 79);
-      const bool drawn = window && (nameColumn || (filled && descColumn));
+      const bool drawn = window && (nameColumn || descColumn);
       if (!drawn) {
         ASSERT_EQ(CellChar(column, row), 'x') << "column " << column;
         ASSERT_EQ(CellAttr(column, row), 0x4E) << "column " << column;
@@ -198,7 +197,12 @@ TEST_F(ListWindowTest, DrawsNamesOnTheBarAndLeavesRowsPastTheEndTheirDescription
     EXPECT_EQ(Cells(19, 30 + i, 20), std::string(20, ' '));
     EXPECT_EQ(Cells(42, 30 + i, 38), std::string(38, ' '));
   }
-  for (int row = 35; row <= 48; ++row) EXPECT_EQ(Cells(2, row, 14), std::string(14, ' '));
+  // A shorter list leaves no description of the one before it.
+  for (int row = 35; row <= 48; ++row) {
+    EXPECT_EQ(Cells(2, row, 14), std::string(14, ' '));
+    EXPECT_EQ(Cells(19, row, 20), std::string(20, ' '));
+    EXPECT_EQ(Cells(42, row, 38), std::string(38, ' '));
+  }
 }
 
 TEST_F(ListWindowTest, AScrolledWindowDrawsItsNineteenEntriesWithTheSelectionOnRow48) {

@@ -15,6 +15,10 @@ Picture ComposePicture(const DisplayState& display);
 // The same into a picture whose pixel buffer is reused from frame to frame.
 void ComposePicture(const DisplayState& display, Picture& picture);
 
+// The picture at the mode's own size, as png: captures it: a doubled line
+// of a graphics mode is one line of the mode.
+void ComposeModePicture(const DisplayState& display, Picture& picture);
+
 // The sixteen colours of a text mode as 0xRRGGBB: the attribute palette
 // through the DAC.
 void AttributeColours(const DisplayState& display, uint32_t colours[16]);
@@ -40,8 +44,8 @@ class FrameChangeDetector {
   uint64_t last_ = 0;
 };
 
-// Writes a picture as PNG, replacing the file as ReplaceFile does (host/Capture.h);
-// false, and why when asked, when it was not written.
+// Writes a picture as PNG, replacing the file as ReplaceFile does
+// (host/monitor/Capture.h); false, and why when asked, when it was not written.
 bool WritePng(const std::string& path, const Picture& picture, std::string* why = nullptr);
 
 // What png: in a key script does: the picture on the monitor now; "" or why

@@ -72,18 +72,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* why)
 }
 
 std::string CapturePng(Machine& machine, const std::string& path) {
-  const DisplayState display = machine.Display();
-  Picture picture = ComposePicture(display);
-  if (display.Graphics && display.DoubleLines) {
-    // The mode's own size: a doubled line is one line of the mode.
-    const int width = picture.Width;
-    for (int y = 0; y < picture.Height / 2; ++y) {
-      std::copy_n(picture.Pixels.begin() + std::ptrdiff_t(2 * y * width), width,
-                  picture.Pixels.begin() + std::ptrdiff_t(y * width));
-    }
-    picture.Height /= 2;
-    picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
-  }
+  Picture picture;
+  ComposeModePicture(machine.Display(), picture);
   std::string why;
   WritePng(path, picture, &why);
   return why;
@@ -100,8 +90,9 @@ namespace {
 // Each of these holds the setjmp for the libpng calls it makes, with nothing
 // that has a destructor in between.
 bool PngHeader(png_structp png, png_infop info, std::FILE* file, int width, int height, const png_color* colours,
-               int count) {
+               int count, png_text* texts, int textCount) {
   if (setjmp(png_jmpbuf(png))) return false;
+  if (textCount > 0) png_set_text(png, info, texts, textCount);
   png_init_io(png, file);
   // A long scroller is far taller than libpng's default limit for readers.
   png_set_user_limits(png, 0x7FFFFFFF, 0x7FFFFFFF);
@@ -129,6 +120,23 @@ bool PngEnd(png_structp png) {
   return true;
 }
 
+// Latin-1, as a tEXt chunk must be, when every character of the UTF-8 text
+// is one; false when a chunk that takes UTF-8 (iTXt) is needed.
+bool Latin1Of(const std::string& utf8, std::string& latin1) {
+  latin1.clear();
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    if (b < 0x80) {
+      latin1 += char(b);
+    } else if ((b == 0xC2 || b == 0xC3) && i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) {
+      latin1 += char((b & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 PngStream::~PngStream() { Abandon(); }
@@ -143,7 +151,8 @@ void PngStream::Abandon() {
   file_ = nullptr;
 }
 
-bool PngStream::Begin(std::FILE* file, int width, int height, const std::vector<uint32_t>& palette) {
+bool PngStream::Begin(std::FILE* file, int width, int height, const std::vector<uint32_t>& palette,
+                      const std::vector<Text>& texts) {
   Abandon();
   if (file == nullptr || width <= 0 || height <= 0 || palette.empty() || palette.size() > 16) return false;
   file_ = file;
@@ -158,7 +167,26 @@ bool PngStream::Begin(std::FILE* file, int width, int height, const std::vector<
   width_ = width;
   height_ = height;
   written_ = 0;
-  failed_ = !PngHeader(png, info, file_, width, height, colours, int(palette.size()));
+  // libpng copies the texts; these only have to last the call.
+  std::vector<std::string> latin1(texts.size());
+  std::vector<png_text> chunks;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    png_text chunk{};
+    chunk.key = const_cast<png_charp>(texts[i].first.c_str());
+    if (Latin1Of(texts[i].second, latin1[i])) {
+      chunk.compression = PNG_TEXT_COMPRESSION_NONE;
+      chunk.text = const_cast<png_charp>(latin1[i].c_str());
+      chunk.text_length = latin1[i].size();
+    } else {
+      chunk.compression = PNG_ITXT_COMPRESSION_NONE;
+      chunk.text = const_cast<png_charp>(texts[i].second.c_str());
+      chunk.itxt_length = texts[i].second.size();
+      chunk.lang = const_cast<png_charp>("");
+      chunk.lang_key = const_cast<png_charp>("");
+    }
+    chunks.push_back(chunk);
+  }
+  failed_ = !PngHeader(png, info, file_, width, height, colours, int(palette.size()), chunks.data(), int(chunks.size()));
   return !failed_;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace pc {
@@ -15,9 +17,12 @@ class PngStream {
   PngStream(const PngStream&) = delete;
   PngStream& operator=(const PngStream&) = delete;
 
-  // Starts the PNG in an open file: the size, and the colours (0xRRGGBB, at
-  // most 16) the dots are numbers of.
-  bool Begin(std::FILE* file, int width, int height, const std::vector<uint32_t>& palette);
+  // A text chunk: a keyword ("Title", "Author", ...) and its UTF-8 text.
+  using Text = std::pair<std::string, std::string>;
+  // Starts the PNG in an open file: the size, the colours (0xRRGGBB, at most
+  // 16) the dots are numbers of, and the texts to carry before the picture.
+  bool Begin(std::FILE* file, int width, int height, const std::vector<uint32_t>& palette,
+             const std::vector<Text>& texts = {});
   // The next lines, top to bottom: (width + 1) / 2 bytes a line, two dots a
   // byte, the left one in the high four bits.
   bool Write(const uint8_t* lines, int count);

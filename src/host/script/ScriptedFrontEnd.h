@@ -14,7 +14,7 @@
 namespace pc {
 
 struct ScriptSettings {
-  std::string Keys;  // tokens as in host/KeyScript.h; empty for none
+  std::string Keys;  // tokens as in host/script/KeyScript.h; empty for none
   // A run ends with exit code 125 once the script is used up and the
   // program finds the keyboard empty (headless runs). An empty script is
   // used up from the start.

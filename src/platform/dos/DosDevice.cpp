@@ -67,14 +67,27 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
 }  // namespace
 
 std::string LeftOutLine(const ArchiveMount& mount) {
-  const std::size_t total = mount.UnsafeNames + mount.Links;
+  const std::size_t total = mount.LeftOut();
   if (total == 0) return {};
   std::string text = std::to_string(total) + (total == 1 ? " entry" : " entries") + " left out: ";
-  if (mount.UnsafeNames > 0)
-    text += std::to_string(mount.UnsafeNames) + (mount.UnsafeNames == 1 ? " name" : " names") +
-            " that could reach outside the archive";
-  if (mount.UnsafeNames > 0 && mount.Links > 0) text += ", ";
-  if (mount.Links > 0) text += std::to_string(mount.Links) + (mount.Links == 1 ? " symbolic link" : " symbolic links");
+  const struct {
+    std::size_t Count;
+    const char* One;
+    const char* Many;
+  } kinds[] = {
+      {mount.UnsafeNames, "name that could reach outside the archive", "names that could reach outside the archive"},
+      {mount.Links, "symbolic link", "symbolic links"},
+      {mount.BadNames, "name that is not UTF-8 as flagged", "names that are not UTF-8 as flagged"},
+      {mount.TooDeep, "name deeper than a DOS path reaches", "names deeper than a DOS path reaches"},
+      {mount.Clashes, "name another entry holds", "names other entries hold"},
+      {mount.TooMany, "entry past the drive's bound of names", "entries past the drive's bound of names"},
+  };
+  bool first = true;
+  for (const auto& kind : kinds) {
+    if (kind.Count == 0) continue;
+    text += (first ? "" : ", ") + std::to_string(kind.Count) + " " + (kind.Count == 1 ? kind.One : kind.Many);
+    first = false;
+  }
   return text + " (" + (total == 1 ? "" : "the first: ") + "'" + mount.FirstLeftOut + "')";
 }
 
@@ -122,7 +135,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
       throw std::invalid_argument(std::string("drive ") + DosUpper(letter) + ": is given twice");
     ArchiveMount mount = MountArchiveFile(path);
     if (!mount.Tree) throw std::invalid_argument("archive '" + path + "': " + mount.Problem);
-    if (mount.UnsafeNames + mount.Links > 0)
+    if (mount.LeftOut() > 0)
       notices_.push_back("archive '" + path + "' (drive " + DosUpper(letter) + ":): " + LeftOutLine(mount));
     drives_[std::size_t(d)] = Drive{MakePackFolders(std::move(mount.Tree), path, 1, packNotices_), {}, {}, {}};
   }
@@ -162,6 +175,8 @@ void DosDevice::FinishSetup(const MachineConfig& config) {
     hostPath_ = path;
   }
   memoryFiles_ = config.MemoryFiles;
+  longNames_ = config.LongNames;
+  environment_ = config.Environment;
   Reset();
 }
 
@@ -287,6 +302,24 @@ const std::string* DosDevice::ClaimPlain(int drive, DirectoryReading& reading, A
 }
 
 uint8_t DosDevice::FindIn(int drive, const TreePath& dir, const std::string& want, Entry& hit) const {
+  // A name given before needs no reading of its directory: only whether its
+  // holder is still there, and what it is. A large folder then costs an open
+  // no more than a small one.
+  const DosTree& tree = *drives_[std::size_t(drive)].Tree;
+  std::string key;
+  if (const uint8_t error = tree.KeyOf(dir, key)) return error;
+  if (want.empty()) return DosFileNotFound;
+  if (const auto table = tables_.find(key); table != tables_.end()) {
+    if (const std::string* holder = table->second.HostOf(want)) {
+      DirectoryReading alone;
+      alone.Key = key;
+      const EntryKind kind = tree.Classify(alone, *holder);
+      if (kind == EntryKind::File || kind == EntryKind::Directory) {
+        hit = Entry{*holder, want, kind == EntryKind::Directory};
+        return DosOk;
+      }
+    }
+  }
   DirectoryReading reading;
   if (const uint8_t error = Read(drive, dir, reading)) return error;
   if (want.empty()) return DosFileNotFound;
@@ -445,40 +478,53 @@ uint8_t DosDevice::ChangeDirectory(std::string_view text) {
 
 DosDevice::Found DosDevice::Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const {
   const EntryStamp stamp = drives_[std::size_t(drive)].Tree->Stamp(path);
-  Found found{name, attr, stamp.Time, 0};
+  Found found{name, attr, stamp.Time, 0, {}};
   if (attr & AttrDirectory) return found;
   found.Size = stamp.Size;
   if (stamp.ReadOnly) found.Attr |= AttrReadOnly;
   return found;
 }
 
-void DosDevice::FillRec(SearchRec& rec) {
-  const auto it = searches_.find(rec.Handle);
+const DosDevice::Found* DosDevice::NextFound(uint32_t& handle, bool keepOpen) {
+  const auto it = searches_.find(handle);
+  if (it == searches_.end() || it->second.Next == it->second.Results.size()) return nullptr;
   Search& search = it->second;
-  const Found& found = search.Results[search.Next++];
+  const Found* found = &search.Results[search.Next++];
+  // A short search ends with its last result; a long one waits for its close.
+  if (!keepOpen && search.Next == search.Results.size()) {
+    lastFound_ = *found;
+    searches_.erase(it);
+    handle = 0;
+    return &lastFound_;
+  }
+  return found;
+}
+
+void DosDevice::FillRec(SearchRec& rec) {
+  const Found& found = *NextFound(rec.Handle, false);
   rec.Name = found.Name;
   rec.Attr = found.Attr;
   rec.Time = found.Time;
   rec.Size = found.Size;
-  if (search.Next == search.Results.size()) {
-    searches_.erase(it);
-    rec.Handle = 0;
-  }
 }
 
-uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) {
-  searches_.erase(rec.Handle);  // a new search in the same record ends the old one
-  rec.Handle = 0;
-  const auto [dirText, pattern] = SplitLast(mask);
+uint8_t DosDevice::StartSearch(std::string_view mask, uint8_t attributes, bool longNames, uint32_t& handle) {
+  const auto [dirText, last] = SplitLast(mask);
+  const std::string_view pattern = last;  // a binding no lambda may capture
   Path path;
   TreePath at;
   if (const uint8_t error = Locate(dirText, path, at)) return error;
   std::vector<Entry> entries;
   if (const uint8_t error = List(path.Drive, at, entries)) return error;
   Fcb fcb;
-  if (!ToFcb(pattern, true, fcb)) return DosPathNotFound;
+  if (!longNames && !ToFcb(pattern, true, fcb)) return DosPathNotFound;
   // A search for the volume label alone finds none: drives have no label.
   if (attributes == AttrVolumeLabel) return DosNoMoreFiles;
+  const auto matches = [&](const std::string& dos, const std::string& host) {
+    // The long search matches as long names match, the short name too.
+    if (longNames) return LongMaskMatches(pattern, dos) || LongMaskMatches(pattern, host);
+    return DosMaskMatches(pattern, dos);
+  };
 
   Search search;
   // Hidden, system and directory entries only when asked for; the rest always.
@@ -486,26 +532,29 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
     return (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~attributes) == 0;
   };
   if (!at.empty() && wanted(AttrDirectory)) {
-    if (DosMaskMatches(pattern, ".")) search.Results.push_back(Describe(path.Drive, at, ".", AttrDirectory));
-    if (DosMaskMatches(pattern, "..")) {
+    if (matches(".", ".")) search.Results.push_back(Describe(path.Drive, at, ".", AttrDirectory));
+    if (matches("..", "..")) {
       // The DOS parent, not the host's: through a link the host's ".." may
       // lie outside the drive.
       const TreePath parent(at.begin(), at.end() - 1);
       search.Results.push_back(Describe(path.Drive, parent, "..", AttrDirectory));
     }
+    for (Found& dot : search.Results) dot.Long = dot.Name;
   }
   const std::size_t dots = search.Results.size();
   TreePath entryPath = at;
   entryPath.emplace_back();
   const DosTree& tree = *drives_[std::size_t(path.Drive)].Tree;
   for (const Entry& e : entries) {
-    if (!DosMaskMatches(pattern, e.Dos)) continue;
+    std::string longName = longNames ? LongDosName(e.Host) : std::string();
+    if (!matches(e.Dos, longName)) continue;
     entryPath.back() = e.Host;
     // Only the files the search finds are looked at for being archives.
     const bool folder = e.Directory || tree.IsPack(entryPath);
     const uint8_t attr = uint8_t((folder ? AttrDirectory : AttrArchive) | (e.Host.front() == '.' ? AttrHidden : 0));
     if (!wanted(attr)) continue;
     search.Results.push_back(Describe(path.Drive, entryPath, e.Dos, attr));
+    search.Results.back().Long = std::move(longName);
   }
   // A listed memory file stands in front of a host entry of its name.
   if (!memoryFiles_.empty() && !drives_[std::size_t(path.Drive)].Root.empty()) {
@@ -515,7 +564,7 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
       const auto same = [&m](const Found& f) { return f.Name == m.Name; };
       search.Results.erase(std::remove_if(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(), same),
                            search.Results.end());
-      search.Results.push_back(Found{m.Name, AttrArchive, m.Time, uint32_t(m.Bytes.Str().size())});
+      search.Results.push_back(Found{m.Name, AttrArchive, m.Time, uint32_t(m.Bytes.Str().size()), m.Name});
     }
   }
   std::sort(search.Results.begin() + std::ptrdiff_t(dots), search.Results.end(),
@@ -524,9 +573,16 @@ uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRe
 
   // Searches left unfinished are dropped, oldest first, past a fixed number.
   if (searches_.size() >= MaxSearches) searches_.erase(searches_.begin());
-  rec.Handle = nextSearch_++;
+  handle = nextSearch_++;
   if (nextSearch_ == 0) nextSearch_ = 1;
-  searches_.emplace(rec.Handle, std::move(search));
+  searches_.emplace(handle, std::move(search));
+  return DosOk;
+}
+
+uint8_t DosDevice::FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec) {
+  searches_.erase(rec.Handle);  // a new search in the same record ends the old one
+  rec.Handle = 0;
+  if (const uint8_t error = StartSearch(mask, attributes, false, rec.Handle)) return error;
   FillRec(rec);
   return DosOk;
 }
@@ -538,6 +594,46 @@ uint8_t DosDevice::FindNext(SearchRec& rec) {
   }
   FillRec(rec);
   return DosOk;
+}
+
+namespace {
+
+void FillLong(LongSearchRec& rec, const std::string& dos, const std::string& longName, uint8_t attr, uint32_t time,
+              uint32_t size) {
+  rec.ShortName = dos;
+  rec.LongName = longName;
+  rec.Attr = attr;
+  rec.Time = time;
+  rec.Size = size;
+}
+
+}  // namespace
+
+uint8_t DosDevice::FindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec) {
+  rec.Handle = 0;
+  if (!longNames_) return DosInvalidFunction;
+  uint32_t handle = 0;
+  if (const uint8_t error = StartSearch(mask, attributes, true, handle)) return error;
+  rec.Handle = handle;
+  const Found& found = *NextFound(handle, true);
+  FillLong(rec, found.Name, found.Long, found.Attr, found.Time, found.Size);
+  return DosOk;
+}
+
+uint8_t DosDevice::FindNextLong(LongSearchRec& rec) {
+  if (!longNames_) return DosInvalidFunction;
+  if (searches_.find(rec.Handle) == searches_.end()) return DosInvalidHandle;
+  const Found* found = NextFound(rec.Handle, true);
+  if (found == nullptr) return DosNoMoreFiles;
+  FillLong(rec, found->Name, found->Long, found->Attr, found->Time, found->Size);
+  return DosOk;
+}
+
+uint8_t DosDevice::FindCloseLong(LongSearchRec& rec) {
+  if (!longNames_) return DosInvalidFunction;
+  const bool open = searches_.erase(rec.Handle) != 0;
+  rec.Handle = 0;
+  return open ? DosOk : DosInvalidHandle;
 }
 
 uint8_t DosDevice::Locate(std::string_view text, Path& path, TreePath& at) const {
@@ -589,7 +685,11 @@ std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
   for (char c : name) upper += DosUpper(c);
-  if (upper != "PATH") return {};
+  if (upper != "PATH") {
+    for (const auto& [variable, value] : environment_)
+      if (variable == upper) return value;
+    return {};
+  }
   std::string result;
   for (const std::string_view entry : Split(hostPath_, ':')) {
     // Empty and relative entries mean the host's current directory, which

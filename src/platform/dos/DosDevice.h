@@ -16,10 +16,10 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/dos/DosNames.h"
-#include "platform/dos/DosTree.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "platform/dos/DosNames.h"
+#include "platform/dos/DosTree.h"
 
 namespace pc {
 
@@ -29,6 +29,7 @@ constexpr uint8_t DosAccessDenied = 5;
 constexpr uint8_t DosInvalidHandle = 6;
 constexpr uint8_t DosDataError = 23;  // DOS's "data error (CRC)": damaged data in an archive
 constexpr uint8_t DosReadFault = 30;
+constexpr uint8_t DosNegativeSeek = 131;  // a seek to before the start of a file
 constexpr uint8_t DosReadPastEnd = 100;  // the run time's "disk read error"
 
 // A few words for a DOS error code, for run-time error reports.
@@ -85,6 +86,9 @@ class DosDevice {
   uint8_t ChangeDirectory(std::string_view path);
   uint8_t FindFirst(std::string_view mask, uint8_t attributes, SearchRec& rec);
   uint8_t FindNext(SearchRec& rec);
+  uint8_t FindFirstLong(std::string_view mask, uint8_t attributes, LongSearchRec& rec);
+  uint8_t FindNextLong(LongSearchRec& rec);
+  uint8_t FindCloseLong(LongSearchRec& rec);
   std::size_t ActiveSearches() const { return searches_.size(); }
 
   // ---- environment
@@ -99,6 +103,10 @@ class DosDevice {
   uint8_t TextSkipLine(FileHandle file);
   uint8_t FileSize(FileHandle file, uint32_t& size) const;
   uint8_t BlockRead(FileHandle file, void* buffer, uint16_t count);
+  // INT 21h AH=42h: the position from the start, the current one or the end.
+  uint8_t Seek(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position);
+  // INT 21h AH=3Fh: up to count bytes; fewer only at the end of the file.
+  uint8_t Read(FileHandle file, void* buffer, uint16_t count, uint16_t& got);
   uint8_t Close(FileHandle file);
   std::size_t OpenFiles() const { return files_.size(); }
   // How a file is named in reports: the full DOS path ("C:\ART\X.ANS") when
@@ -126,6 +134,7 @@ class DosDevice {
     uint8_t Attr = 0;
     uint32_t Time = 0;
     uint32_t Size = 0;
+    std::string Long;  // code page 437
   };
   struct Search {
     std::vector<Found> Results;
@@ -136,6 +145,7 @@ class DosDevice {
     std::string Name;  // DOS path, for reports
     std::vector<char> Buffer;
     std::size_t Pos = 0, Len = 0;
+    uint64_t Taken = 0;  // bytes taken from the source: the position past the buffer
   };
   struct Path {
     int Drive = 0;
@@ -177,6 +187,9 @@ class DosDevice {
   uint8_t Peek(File& file, int& c);
   uint8_t ReadFailure(const File& file);  // the source's DOS error, its reason kept
   Found Describe(int drive, const TreePath& path, const std::string& name, uint8_t attr) const;
+  // The search of find first, short or long; its handle.
+  uint8_t StartSearch(std::string_view mask, uint8_t attributes, bool longNames, uint32_t& handle);
+  const Found* NextFound(uint32_t& handle, bool keepOpen);
   void FillRec(SearchRec& rec);
 
   std::array<Drive, 26> drives_;
@@ -195,6 +208,9 @@ class DosDevice {
   std::vector<std::string> notices_;
   std::shared_ptr<std::vector<std::string>> packNotices_ = std::make_shared<std::vector<std::string>>();
   mutable std::string failureReason_;  // of the last file operation
+  bool longNames_ = true;
+  std::vector<std::pair<std::string, std::string>> environment_;  // besides PATH
+  Found lastFound_;  // the last result of a search that has ended
   std::vector<MemoryFile> memoryFiles_;
   std::vector<bool> memoryOpened_;
 };

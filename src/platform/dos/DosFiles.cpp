@@ -32,6 +32,10 @@ class BytesSource : public DosFileSource {
     size = bytes_->size();
     return true;
   }
+  bool Seek(uint64_t offset) override {
+    pos_ = std::size_t(std::min<uint64_t>(offset, bytes_->size()));
+    return true;
+  }
   bool Close() override { return true; }
 
  private:
@@ -97,6 +101,7 @@ uint8_t DosDevice::Peek(File& file, int& c) {
     if (got < 0) return ReadFailure(file);
     file.Pos = 0;
     file.Len = std::size_t(got);
+    file.Taken += uint64_t(got);
   }
   c = file.Pos < file.Len ? static_cast<unsigned char>(file.Buffer[file.Pos]) : NoByte;
   return DosOk;
@@ -155,8 +160,17 @@ uint8_t DosDevice::FileSize(FileHandle file, uint32_t& size) const {
   return DosOk;
 }
 
+// A block read is a handle read that must fill the whole block.
 uint8_t DosDevice::BlockRead(FileHandle file, void* buffer, uint16_t count) {
+  uint16_t got = 0;
+  const uint8_t result = Read(file, buffer, count, got);
+  if (result != DosOk) return result;
+  return got < count ? DosReadPastEnd : DosOk;
+}
+
+uint8_t DosDevice::Read(FileHandle file, void* buffer, uint16_t count, uint16_t& got) {
   failureReason_.clear();
+  got = 0;
   File* f = FileOf(file);
   if (f == nullptr) return DosInvalidHandle;
   char* into = static_cast<char*>(buffer);
@@ -164,11 +178,43 @@ uint8_t DosDevice::BlockRead(FileHandle file, void* buffer, uint16_t count) {
   if (done > 0) std::memcpy(into, f->Buffer.data() + f->Pos, done);
   f->Pos += done;
   while (done < count) {
-    const long got = f->Source->Read(into + done, count - done);
-    if (got < 0) return ReadFailure(*f);
-    if (got == 0) return DosReadPastEnd;
-    done += std::size_t(got);
+    const long n = f->Source->Read(into + done, count - done);
+    if (n < 0) return ReadFailure(*f);
+    if (n == 0) break;
+    done += std::size_t(n);
+    f->Taken += uint64_t(n);
   }
+  got = uint16_t(done);
+  return DosOk;
+}
+
+uint8_t DosDevice::Seek(FileHandle file, int32_t offset, SeekOrigin origin, uint32_t& position) {
+  failureReason_.clear();
+  File* f = FileOf(file);
+  if (f == nullptr) return DosInvalidHandle;
+  const uint64_t now = f->Taken - (f->Len - f->Pos);
+  int64_t base = 0;
+  if (origin == SeekOrigin::Current) {
+    base = int64_t(now);
+  } else if (origin == SeekOrigin::End) {
+    uint64_t size = 0;
+    if (!f->Source->Size(size)) return DosReadFault;
+    base = int64_t(std::min<uint64_t>(size, 0xFFFFFFFF));
+  }
+  const int64_t target = base + offset;
+  if (target < 0) return DosNegativeSeek;
+  // DOS counts positions in 32 bits.
+  if (target > int64_t(0xFFFFFFFF)) return DosReadFault;
+  const uint64_t to = uint64_t(target);
+  const uint64_t bufferStart = f->Taken - f->Len;
+  if (to >= bufferStart && to <= f->Taken) {
+    f->Pos = std::size_t(to - bufferStart);  // inside what was read already
+  } else {
+    f->Pos = f->Len = 0;
+    f->Taken = to;
+    if (!f->Source->Seek(to)) return ReadFailure(*f);
+  }
+  position = uint32_t(to);
   return DosOk;
 }
 

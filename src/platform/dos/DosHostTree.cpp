@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 
@@ -77,6 +78,9 @@ class HostFile : public DosFileSource {
     size = uint64_t(st.st_size);
     return true;
   }
+  bool Seek(uint64_t offset) override {
+    return offset <= uint64_t(INT64_MAX) && lseek(fd_, off_t(offset), SEEK_SET) >= 0;
+  }
   bool Close() override {
     const int result = close(fd_);
     fd_ = -1;
@@ -127,6 +131,16 @@ class HostTree : public DosTree {
       }
       reading.Names.push_back({std::string(name), kind});
     }
+    return DosOk;
+  }
+
+  uint8_t KeyOf(const TreePath& dir, std::string& key) const override {
+    key = CanonicalPath(HostPath(dir));
+    if (key.empty()) return errno == EACCES ? DosAccessDenied : DosPathNotFound;
+    if (!InsideRoot(root_, key)) return DosPathNotFound;
+    // Opened, not read: the same refusal as a reading's, at no cost of names.
+    std::unique_ptr<DIR, DirCloser> handle(opendir(key.c_str()));
+    if (!handle) return errno == EACCES ? DosAccessDenied : DosPathNotFound;
     return DosOk;
   }
 

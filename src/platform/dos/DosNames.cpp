@@ -2,6 +2,7 @@
 // rest, and mask matching on the blank-padded 8+3 form DOS compares.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/dos/DosDevice.h"
 #include "platform/dos/DosNames.h"
@@ -79,6 +80,90 @@ std::string PlainDosName(std::string_view host) {
 
 namespace {
 
+// Code page 437's upper half, as Unicode.
+constexpr char16_t UpperHalf[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// One character of UTF-8 from `at`; false for bytes that are no character.
+bool NextCodePoint(std::string_view text, std::size_t& at, char32_t& code) {
+  const auto b = static_cast<unsigned char>(text[at]);
+  const int extra = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
+  if (extra < 0 || at + std::size_t(extra) >= text.size() + (extra == 0 ? 1 : 0)) {
+    ++at;
+    return false;
+  }
+  code = extra == 0 ? b : b & (0x3F >> extra);
+  for (int i = 1; i <= extra; ++i) {
+    const auto c = static_cast<unsigned char>(text[at + std::size_t(i)]);
+    if ((c & 0xC0) != 0x80) {
+      ++at;
+      return false;
+    }
+    code = code << 6 | (c & 0x3F);
+  }
+  at += std::size_t(extra) + 1;
+  constexpr char32_t Least[4] = {0, 0x80, 0x800, 0x10000};  // shorter forms are no characters
+  return code >= Least[extra];
+}
+
+bool GlobMatches(std::string_view mask, std::string_view name) {
+  // Iterative wildcard matching with one point to come back to.
+  std::size_t m = 0, n = 0, star = std::string_view::npos, resume = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && mask[m] == '*') {
+      star = m++;
+      resume = n;
+    } else if (m < mask.size() && (mask[m] == '?' || DosUpper(mask[m]) == DosUpper(name[n]))) {
+      ++m;
+      ++n;
+    } else if (star != std::string_view::npos) {
+      m = star + 1;
+      n = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == '*') ++m;
+  return m == mask.size();
+}
+
+}  // namespace
+
+std::string LongDosName(std::string_view host) {
+  std::string out;
+  for (std::size_t at = 0; at < host.size();) {
+    char32_t code = 0;
+    if (!NextCodePoint(host, at, code)) {
+      out += '_';
+      continue;
+    }
+    if (code >= 0x20 && code < 0x7F) {
+      out += char(code);
+      continue;
+    }
+    const char16_t* hit = std::find(std::begin(UpperHalf), std::end(UpperHalf), char16_t(code));
+    out += (code > 0x7F && code <= 0xFFFF && hit != std::end(UpperHalf)) ? char(0x80 + (hit - UpperHalf)) : '_';
+  }
+  return out;
+}
+
+bool LongMaskMatches(std::string_view mask, std::string_view name) {
+  if (mask == "*.*") return true;
+  return GlobMatches(mask, name);
+}
+
+namespace {
+
 // The letters of an alias: upper case, blanks and dots dropped, anything DOS
 // cannot show as "_" (one for each UTF-8 character, not for each byte).
 std::string AliasLetters(std::string_view text) {
@@ -96,25 +181,54 @@ constexpr unsigned MaxAliasNumber = 999999;
 
 }  // namespace
 
+uint32_t AliasTable::Lookup(const std::vector<uint32_t>& slots, std::string Named::*key, std::string_view text) const {
+  if (slots.empty()) return Free;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = std::hash<std::string_view>()(text) & mask;; at = (at + 1) & mask) {
+    if (slots[at] == Free || names_[slots[at]].*key == text) return slots[at];
+  }
+}
+
+void AliasTable::Enter(std::vector<uint32_t>& slots, std::string Named::*key, uint32_t named, std::size_t count) {
+  if (count * 2 > slots.size()) {
+    std::vector<uint32_t> grown(std::max<std::size_t>(16, slots.size() * 2), Free);
+    for (const uint32_t n : slots)
+      if (n != Free) Place(grown, key, n);
+    slots.swap(grown);
+  }
+  Place(slots, key, named);
+}
+
+void AliasTable::Place(std::vector<uint32_t>& slots, std::string Named::*key, uint32_t named) const {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = std::hash<std::string_view>()(names_[named].*key) & mask;
+  while (slots[at] != Free) at = (at + 1) & mask;
+  slots[at] = named;
+}
+
 void AliasTable::Give(const std::string& host, std::string dos) {
-  const auto [it, inserted] = dosOf_.emplace(host, std::move(dos));
-  if (inserted) hostOf_.emplace(it->second, &it->first);
+  if (DosOf(host) != nullptr) return;
+  const bool first = HostOf(dos) == nullptr;
+  names_.push_back({host, std::move(dos)});
+  const auto named = uint32_t(names_.size() - 1);
+  Enter(byHost_, &Named::Host, named, names_.size());
+  if (first) Enter(byDos_, &Named::Dos, named, ++dosCount_);
 }
 
 const std::string* AliasTable::DosOf(const std::string& host) const {
-  const auto it = dosOf_.find(host);
-  return it == dosOf_.end() ? nullptr : &it->second;
+  const uint32_t n = Lookup(byHost_, &Named::Host, host);
+  return n == Free ? nullptr : &names_[n].Dos;
 }
 
 const std::string* AliasTable::HostOf(const std::string& dos) const {
-  const auto it = hostOf_.find(dos);
-  return it == hostOf_.end() ? nullptr : it->second;
+  const uint32_t n = Lookup(byDos_, &Named::Dos, dos);
+  return n == Free ? nullptr : &names_[n].Host;
 }
 
 void AliasTable::Name(const std::vector<std::string>& hostNames) {
   std::vector<const std::string*> fresh;
   for (const std::string& host : hostNames) {
-    if (dosOf_.find(host) == dosOf_.end()) fresh.push_back(&host);
+    if (DosOf(host) == nullptr) fresh.push_back(&host);
   }
   if (fresh.empty()) return;
   // Numbering in host-name order keeps aliases independent of readdir order.
@@ -128,7 +242,7 @@ void AliasTable::Name(const std::vector<std::string>& hostNames) {
   std::vector<const std::string*> aliased;
   for (const std::string* host : fresh) {
     std::string plain = PlainDosName(*host);
-    if (!plain.empty() && hostOf_.find(plain) == hostOf_.end()) {
+    if (!plain.empty() && HostOf(plain) == nullptr) {
       Give(*host, std::move(plain));
     } else {
       aliased.push_back(host);
@@ -153,7 +267,7 @@ void AliasTable::Name(const std::vector<std::string>& hostNames) {
       std::string alias = base.substr(0, 8 - 1 - number.size());
       alias.append(1, '~').append(number);
       if (!ext.empty()) alias.append(1, '.').append(ext);
-      if (hostOf_.find(alias) == hostOf_.end()) {
+      if (HostOf(alias) == nullptr) {
         Give(*host, std::move(alias));
         break;
       }
@@ -166,7 +280,7 @@ const std::string* AliasTable::Claim(const std::string& dos, const std::vector<c
   if (const std::string* host = HostOf(dos)) return host;
   const std::string* first = nullptr;
   for (const std::string* holder : holders) {
-    if (dosOf_.find(*holder) == dosOf_.end() && (first == nullptr || *holder < *first)) first = holder;
+    if (DosOf(*holder) == nullptr && (first == nullptr || *holder < *first)) first = holder;
   }
   if (first == nullptr) return nullptr;
   Give(*first, dos);

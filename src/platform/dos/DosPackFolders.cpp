@@ -60,8 +60,24 @@ class PackFolders : public DosTree {
       error = inner->Read(rest, reading);
       if (error != DosOk) return error;
     }
-    if (readings_.size() >= MaxReadings) readings_.clear();
-    readings_[reading.Key] = Reading{dir, inBase};
+    Remember(reading.Key, dir, inBase);
+    return DosOk;
+  }
+
+  // As Read, without the names: a host folder's key costs no listing, an
+  // archive's none of its tree.
+  uint8_t KeyOf(const TreePath& dir, std::string& key) const override {
+    stamped_ = false;
+    uint8_t error = base_->KeyOf(dir, key);
+    const bool inBase = error == DosOk;
+    if (!inBase) {
+      TreePath rest;
+      const DosTree* inner = Into(dir, rest);
+      if (inner == nullptr) return error;
+      error = inner->KeyOf(rest, key);
+      if (error != DosOk) return error;
+    }
+    Remember(key, dir, inBase);
     return DosOk;
   }
 
@@ -129,6 +145,11 @@ class PackFolders : public DosTree {
     TreePath At;                    // the archive file, in base_
     std::unique_ptr<DosTree> Tree;  // none: damaged, an empty folder
   };
+
+  void Remember(const std::string& key, const TreePath& dir, bool inBase) const {
+    if (readings_.size() >= MaxReadings) readings_.clear();
+    readings_[key] = Reading{dir, inBase};
+  }
 
   // base_'s stamp of a path. A search asks IsPack and then Stamp of each
   // file it finds: the second takes the first's answer, once; any reading

@@ -1,5 +1,5 @@
 // What a DOS drive holds: a tree of directories and files (private to
-// src/platform/Dos*.cpp). The DOS device does everything DOS about it - 8.3
+// src/platform/dos/). The DOS device does everything DOS about it - 8.3
 // names and their aliases, paths, current directories, searches, text lines
 // and blocks - and asks a tree only to read one directory and to open one
 // file. A host directory is one kind of tree; an archive can be another.
@@ -52,8 +52,24 @@ class DosFileSource {
   // the code alone would not tell the user what went wrong.
   virtual uint8_t ReadError(std::string& /*why*/) const { return 30; }  // read fault
   virtual bool Size(uint64_t& size) const = 0;
+  // The next read starts `offset` bytes from the start (past the end: it
+  // reads nothing). False when the source cannot get there.
+  virtual bool Seek(uint64_t /*offset*/) { return false; }
   virtual bool Close() = 0;  // false when the close failed
 };
+
+// For a source that can only be read forward (a compressed entry): reads
+// and drops its bytes up to `offset` (at most to `size`), `position` being
+// the one its reads move; false when a read fails. Every byte is read, so a
+// damaged entry fails here as a read would.
+inline bool ReadForwardTo(DosFileSource& entry, const uint64_t& position, uint64_t offset, uint64_t size) {
+  char skipped[4096];
+  while (position < offset && position < size) {
+    const uint64_t want = offset - position < sizeof skipped ? offset - position : sizeof skipped;
+    if (entry.Read(skipped, std::size_t(want)) <= 0) return false;
+  }
+  return true;
+}
 
 class DosTree {
  public:
@@ -64,6 +80,14 @@ class DosTree {
   // DosOk, or DOS error 3 (no such directory) or 5 (it may be passed but not
   // read: names that need no alias are then tried with IsDirectory).
   virtual uint8_t Read(const TreePath& dir, DirectoryReading& reading) const = 0;
+  // The Key a reading of the directory would have, and the error it would
+  // give, without reading its names.
+  virtual uint8_t KeyOf(const TreePath& dir, std::string& key) const {
+    DirectoryReading reading;
+    const uint8_t error = Read(dir, reading);
+    key = reading.Key;
+    return error;
+  }
   // What an Unknown name of a reading is now.
   virtual EntryKind Classify(const DirectoryReading& reading, const std::string& name) const = 0;
   virtual EntryStamp Stamp(const TreePath& path) const = 0;
@@ -101,15 +125,23 @@ std::unique_ptr<DosTree> MakeHostTree(const std::string& root, const std::vector
 
 // An archive as a read-only tree: its names read once, at mount, an entry
 // unpacked only as it is read. Folders are the archive's own and those its
-// paths imply. Left out: names that could lead anywhere else ("..", a
-// leading "/", a drive, a backslash), links, and all but the first of the
-// same name (ArchiveIndex). Nothing outside the archive is reached through it.
+// paths imply. Left out, and counted (ArchiveIndex): names that could lead
+// anywhere else ("..", a leading "/", a drive, a backslash), links, names
+// flagged UTF-8 that are not (or hold a control byte), entries deeper than a
+// DOS path reaches, all but the first of the same name (a file and a folder
+// of one name too), and those past the tree's bound of names. Nothing
+// outside the archive is reached through it.
 struct ArchiveMount {
   std::unique_ptr<DosTree> Tree;  // none when the archive cannot be a drive
   std::string Problem;            // why not, in a few words
-  std::size_t UnsafeNames = 0;    // entries left out for their names
+  std::size_t UnsafeNames = 0;    // entries left out for names that could lead away
   std::size_t Links = 0;          // links left out
-  std::string FirstLeftOut;       // the first of them, as the archive names it
+  std::string FirstLeftOut;       // the first of them all, as the archive names it (cut short)
+  std::size_t BadNames = 0;       // flagged UTF-8 but not, or holding a control byte
+  std::size_t TooDeep = 0;        // deeper than a DOS path reaches
+  std::size_t Clashes = 0;        // a name another entry holds
+  std::size_t TooMany = 0;        // past the tree's bound of names
+  std::size_t LeftOut() const { return UnsafeNames + Links + BadNames + TooDeep + Clashes + TooMany; }
 };
 using ZipMount = ArchiveMount;
 // A ZIP archive, through libzip (the module kestrel-zip.so).

@@ -4,8 +4,8 @@
 
 #include <bit>
 
-#include "support/MonitorFixture.h"
 #include "platform/vga/RomFonts.h"
+#include "support/MonitorFixture.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Pictures from hand-built display states, checked pixel by pixel.
 #include <gtest/gtest.h>
 
-#include "support/MonitorFixture.h"
 #include "platform/vga/RomFonts.h"
+#include "support/MonitorFixture.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <filesystem>
 
-#include "support/MonitorFixture.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "support/MonitorFixture.h"
 #include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 

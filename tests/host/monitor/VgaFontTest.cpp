@@ -6,10 +6,10 @@
 #include <string>
 
 #include "host/monitor/Monitor.h"
-#include "support/MonitorFixture.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
+#include "support/MonitorFixture.h"
 #include "support/VirtualPc.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <array>
 
+#include "host/terminal/ScreenModel.h"
 #include "host/terminal/TerminalColours.h"
 #include "host/terminal/TerminalEncoder.h"
 #include "host/terminal/TerminalScreen.h"
-#include "host/terminal/ScreenModel.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <set>
 
 #include "host/terminal/Cp437.h"
-#include "support/TempDir.h"
-#include "support/PtyRun.h"
 #include "host/terminal/ScreenModel.h"
 #include "host/terminal/Session.h"
+#include "support/PtyRun.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <cstring>
 
 #include "host/terminal/Cp437.h"
+#include "host/terminal/ScreenModel.h"
 #include "host/terminal/TerminalEncoder.h"
 #include "host/terminal/TerminalScreen.h"
-#include "host/terminal/ScreenModel.h"
 
 namespace {
 

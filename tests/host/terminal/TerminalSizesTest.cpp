@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "support/TempDir.h"
 #include "host/terminal/Session.h"
+#include "support/TempDir.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include <thread>
 #include <vector>
 
-#include "support/VirtualDisplay.h"
-#include "support/TempDir.h"
 #include "support/PtyRun.h"
+#include "support/TempDir.h"
+#include "support/VirtualDisplay.h"
 
 namespace {
 

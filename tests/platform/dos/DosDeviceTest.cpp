@@ -1,5 +1,6 @@
 // The DOS device on temporary host directories mounted as drives.
 #include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <grp.h>
@@ -8,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/dos/DosDevice.h"
+#include "platform/dos/DriveD.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -66,18 +67,7 @@ std::string Cwd(pc::DosDevice& dos, uint8_t drive = 0) {
   return error == DosOk ? path : "error " + std::to_string(error);
 }
 
-class DosDeviceTest : public ::testing::Test {
- protected:
-  // D: is the temporary directory, C: stays "/".
-  pc::MachineConfig Config(const std::string& start = "") const {
-    pc::MachineConfig config;
-    config.Mounts = {{'D', Dir.Str()}};
-    config.StartDirectory = start.empty() ? Dir.Str() : start;
-    config.HostPathSet = true;
-    return config;
-  }
-  TempDir Dir;
-};
+class DosDeviceTest : public testing_support::DriveDTest {};
 
 TEST_F(DosDeviceTest, StartsOnTheDriveWhoseDirectoryIsTheLongestPrefix) {
   Dir.MakeDir("art/new");

@@ -8,24 +8,14 @@
 
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "platform/dos/DriveD.h"
 #include "support/TempDir.h"
 
 namespace {
 
 using testing::HasSubstr;
-using testing_support::TempDir;
 
-class DosServicesTest : public ::testing::Test {
- protected:
-  pc::MachineConfig Config(const std::string& start = "") const {
-    pc::MachineConfig config;
-    config.Mounts = {{'D', Dir.Str()}};
-    config.StartDirectory = start.empty() ? Dir.Str() : start;
-    config.HostPathSet = true;
-    return config;
-  }
-  TempDir Dir;
-};
+class DosServicesTest : public testing_support::DriveDTest {};
 
 TEST_F(DosServicesTest, TheMachineStartsInTheStartDirectory) {
   Dir.MakeDir("art/new");
@@ -133,6 +123,98 @@ TEST_F(DosServicesTest, FileFailuresEndTheProgramWithTheDosErrorCode) {
       EXPECT_THAT(machine.LastEnd().Message, HasSubstr(c.Message)) << c.Name;
     }
   }
+}
+
+// The handle functions answer every failure with its code, and a seek goes
+// anywhere from the start to past the end.
+TEST_F(DosServicesTest, HandleFunctionsSeekAndReadWithoutEndingTheProgram) {
+  Dir.Write("ten.ans", "0123456789");
+  Dir.MakeDir("sub.dir");
+  pc::Machine machine(Config());
+  machine.Boot();
+  FileHandle file = 0;
+  EXPECT_EQ(DosOpenHandle("MISSING.ANS", file), DosFileNotFound);
+  EXPECT_EQ(DosOpenHandle("SUB.DIR", file), 5);
+  ASSERT_EQ(DosOpenHandle("TEN.ANS", file), DosOk);
+  struct Step {
+    int32_t Offset;
+    SeekOrigin Origin;
+    uint8_t Error;
+    uint32_t Position;
+    std::string Read;  // 4 bytes asked for
+  };
+  const Step steps[] = {
+      {-4, SeekOrigin::End, DosOk, 6, "6789"},
+      {0, SeekOrigin::End, DosOk, 10, ""},
+      {2, SeekOrigin::Start, DosOk, 2, "2345"},
+      {-3, SeekOrigin::Current, DosOk, 3, "3456"},
+      {20, SeekOrigin::Start, DosOk, 20, ""},
+      {-11, SeekOrigin::End, 131, 0, ""},  // refused: the position stays past the end
+  };
+  uint32_t position = 0;
+  DosSeekHandle(file, 0, SeekOrigin::Start, position);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::to_string(step.Offset) + " from " + std::to_string(int(step.Origin)));
+    uint32_t at = 12345;
+    EXPECT_EQ(DosSeekHandle(file, step.Offset, step.Origin, at), step.Error);
+    EXPECT_EQ(at, step.Error == DosOk ? step.Position : 12345u);
+    char bytes[4] = {};
+    uint16_t got = 99;
+    EXPECT_EQ(DosReadHandle(file, bytes, 4, got), DosOk);
+    EXPECT_EQ(std::string(bytes, got), step.Read);
+  }
+  EXPECT_EQ(DosCloseHandle(file), DosOk);
+  EXPECT_EQ(DosCloseHandle(file), 6);
+  uint16_t got = 0;
+  char byte = 0;
+  EXPECT_EQ(DosReadHandle(file, &byte, 1, got), 6);
+}
+
+// The long-name search: both names of each entry, the mask matched against
+// either, code page 437 for the host's UTF-8, a handle until it is closed.
+TEST_F(DosServicesTest, TheLongNameSearchGivesBothNames) {
+  Dir.Write("the long night.ans", "");
+  Dir.Write("caf\xC3\xA9 \xE2\x98\x83.ans", "");  // an e acute and a snowman
+  Dir.Write("PLAIN.ANS", "");
+  Dir.MakeDir("cleaned up art");
+  pc::Machine machine(Config());
+  machine.Boot();
+  struct Hit {
+    std::string Short, Long;
+    bool operator==(const Hit&) const = default;
+  };
+  const auto search = [](const std::string& mask) {
+    std::vector<Hit> hits;
+    LongSearchRec rec;
+    uint8_t e = DosFindFirstLong(mask, AttrAnyFile, rec);
+    for (; e == DosOk; e = DosFindNextLong(rec)) hits.push_back({rec.ShortName, rec.LongName});
+    EXPECT_EQ(e, DosNoMoreFiles) << mask;
+    if (!hits.empty()) {
+      EXPECT_EQ(DosFindCloseLong(rec), DosOk) << mask;
+      EXPECT_EQ(DosFindNextLong(rec), 6) << "closed: " << mask;
+    }
+    return hits;
+  };
+  EXPECT_EQ(search("*.*"), (std::vector<Hit>{{"CAF__~1.ANS", "caf\x82 _.ans"},
+                                             {"CLEANE~1", "cleaned up art"},
+                                             {"PLAIN.ANS", "PLAIN.ANS"},
+                                             {"THELON~1.ANS", "the long night.ans"}}));
+  EXPECT_EQ(search("THELON~1.ANS"), (std::vector<Hit>{{"THELON~1.ANS", "the long night.ans"}}));
+  EXPECT_EQ(search("*night*"), (std::vector<Hit>{{"THELON~1.ANS", "the long night.ans"}}));
+  EXPECT_EQ(search("CLEANED UP ART"), (std::vector<Hit>{{"CLEANE~1", "cleaned up art"}}));
+  EXPECT_TRUE(search("nothing*").empty());
+  // The short search knows nothing of long names, and its names are the same.
+  SearchRec rec;
+  ASSERT_EQ(DosFindFirst("THELON~1.ANS", AttrAnyFile, rec), DosOk);
+  EXPECT_EQ(rec.Name, "THELON~1.ANS");
+
+  pc::MachineConfig plain = Config();
+  plain.LongNames = false;
+  pc::Machine old(plain);
+  old.Boot();
+  LongSearchRec none;
+  EXPECT_EQ(DosFindFirstLong("*.*", AttrAnyFile, none), DosInvalidFunction);
+  EXPECT_EQ(DosFindFirst("*.ANS", AttrAnyFile, rec), DosOk);
 }
 
 }  // namespace

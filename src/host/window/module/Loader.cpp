@@ -2,8 +2,6 @@
 // a window is wanted. Only the module links SDL, so a run in a terminal or a
 // headless one starts without loading SDL and the X, Wayland and audio
 // libraries behind it.
-#include <dlfcn.h>
-
 #include <string>
 
 #include "host/FrontEnds.h"
@@ -12,21 +10,11 @@
 namespace pc {
 
 std::unique_ptr<FrontEnd> CreateWindowFrontEnd(std::string& whyNot) {
-  static void* module = nullptr;
-  if (module == nullptr) {
-    std::string why;
-    module = OpenModule("kestrel-window.so", why);
-    if (module == nullptr) {
-      whyNot = "no window module: " + why;
-      return nullptr;
-    }
-  }
   using Open = FrontEnd* (*)(std::string*);
-  const auto open = reinterpret_cast<Open>(::dlsym(module, "KestrelOpenWindow"));
-  if (open == nullptr) {
-    whyNot = "the window module has no entry: " + std::string(::dlerror());
-    return nullptr;
-  }
+  static Open open = nullptr;
+  if (open == nullptr)
+    open = reinterpret_cast<Open>(ModuleEntry("kestrel-window.so", "KestrelOpenWindow", "window module", whyNot));
+  if (open == nullptr) return nullptr;
   return std::unique_ptr<FrontEnd>(open(&whyNot));
 }
 

@@ -110,14 +110,33 @@ uint8_t DataError(const std::string& said, std::string& why) {
   return DosDataError;
 }
 
+// A reader of `origin` at its entry `index`, its header read.
+uint8_t ReaderAt(const Origin& origin, int64_t index, Reader& reader, std::string& why) {
+  reader = OpenReader(origin, why);
+  if (!reader) {
+    why = "the archive cannot be read again: " + why;
+    return DosReadFault;
+  }
+  archive_entry* entry = nullptr;
+  for (int64_t i = 0; i <= index; ++i) {
+    const int r = archive_read_next_header(reader.get(), &entry);
+    if (r == ARCHIVE_EOF) {
+      why = "the archive has changed since it was mounted";
+      return DosReadFault;
+    }
+    if (r == ARCHIVE_FATAL) return DataError(ErrorText(reader.get()), why);
+  }
+  return DosOk;
+}
+
 // An entry opened for reading, with a reader of its own at the entry, read
 // a block of libarchive's at a time. A format checks its CRC as the data
 // ends, while DOS reads a file to exactly its size: the read that reaches the
 // size also reads on to the entry's end.
 class PackFile : public DosFileSource {
  public:
-  PackFile(Reader reader, std::shared_ptr<const std::string> bytes, uint64_t size)
-      : reader_(std::move(reader)), bytes_(std::move(bytes)), size_(size) {}
+  PackFile(Reader reader, Origin origin, int64_t index, uint64_t size)
+      : reader_(std::move(reader)), origin_(std::move(origin)), index_(index), size_(size) {}
 
   // The first block, read at open: a method libarchive cannot unpack is
   // known then, as a ZIP entry's is. False, with the reason, for that.
@@ -165,6 +184,23 @@ class PackFile : public DosFileSource {
   bool Size(uint64_t& size) const override {
     size = size_;
     return true;
+  }
+  // The data can only be read forward: a step back reads the archive again
+  // up to the entry.
+  bool Seek(uint64_t offset) override {
+    if (offset < position_) {
+      Reader again;
+      std::string why;
+      if (ReaderAt(origin_, index_, again, why) != DosOk) return false;
+      reader_ = std::move(again);
+      position_ = fetched_ = 0;
+      block_ = pending_ = nullptr;
+      left_ = pendingSize_ = 0;
+      ended_ = failed_ = false;
+      said_.clear();
+      sizeWrong_.clear();
+    }
+    return ReadForwardTo(*this, position_, offset, size_);
   }
   bool Close() override {
     reader_.reset();
@@ -232,7 +268,8 @@ class PackFile : public DosFileSource {
   }
 
   Reader reader_;
-  std::shared_ptr<const std::string> bytes_;  // the memory the reader reads, kept while it does
+  Origin origin_;  // its memory, if any, kept while the reader reads it
+  int64_t index_;
   uint64_t size_;
   uint64_t position_ = 0;  // what DOS has been given
   uint64_t fetched_ = 0;   // the entry's bytes libarchive has given, holes included
@@ -278,9 +315,8 @@ class PackTree : public DosTree {
       // (an unknown method) lists, and says why when it is opened.
       std::string problem = r == ARCHIVE_FAILED ? ErrorText(reader.get()) : std::string();
       if (archive_entry_is_data_encrypted(entry) > 0) problem = "encrypted";
-      const std::size_t nodes = index_.Nodes();
-      index_.Add(name, folder, link, i, time, size, mount);
-      if (!problem.empty() && index_.Nodes() > nodes) problems_.emplace_back(i, problem);
+      if (index_.Add(name, folder, link, uint64_t(i), time, size, mount) && !problem.empty())
+        problems_.emplace_back(i, problem);
     }
     return true;
   }
@@ -288,6 +324,7 @@ class PackTree : public DosTree {
   bool Ready() const override { return true; }
   bool IsDirectory(const TreePath& path) const override { return index_.IsDirectory(path); }
   uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override { return index_.Read(dir, reading); }
+  uint8_t KeyOf(const TreePath& dir, std::string& key) const override { return index_.KeyOf(dir, key); }
   EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
     return index_.Classify(reading, name);
   }
@@ -297,7 +334,7 @@ class PackTree : public DosTree {
     const ArchiveIndex::Node* node = index_.Find(path);
     if (node == nullptr || node->Directory) return DosFileNotFound;
     for (const auto& [index, problem] : problems_) {
-      if (index != node->Index) continue;
+      if (index != int64_t(node->Index)) continue;
       if (problem == "encrypted") {
         why = "it is encrypted";
         return DosAccessDenied;
@@ -305,8 +342,8 @@ class PackTree : public DosTree {
       return DataError(problem, why);
     }
     Reader reader;
-    if (const uint8_t error = ReaderAt(node->Index, reader, why)) return error;
-    auto opened = std::make_unique<PackFile>(std::move(reader), origin_.Bytes, node->Size);
+    if (const uint8_t error = ReaderAt(origin_, node->Index, reader, why)) return error;
+    auto opened = std::make_unique<PackFile>(std::move(reader), origin_, node->Index, node->Size);
     uint8_t error = DosOk;
     if (!opened->Prime(error, why)) return error;
     file = std::move(opened);
@@ -320,9 +357,10 @@ class PackTree : public DosTree {
     const ArchiveIndex::Node* node = index_.Find(path);
     if (node == nullptr || node->Directory) return -1;
     if (!peeked_) PeekAll();
-    const auto it = std::lower_bound(starts_.begin(), starts_.end(), node->Index,
-                                     [](const Start& s, int64_t index) { return s.Index < index; });
-    if (it == starts_.end() || it->Index != node->Index) return -1;
+    const int64_t index = node->Index;
+    const auto it = std::lower_bound(starts_.begin(), starts_.end(), index,
+                                     [](const Start& s, int64_t i) { return s.Index < i; });
+    if (it == starts_.end() || it->Index != index) return -1;
     const std::size_t n = std::min<std::size_t>(count, it->Length);
     std::memcpy(into, it->Bytes, n);
     return long(n);
@@ -335,24 +373,6 @@ class PackTree : public DosTree {
     uint8_t Length;
     char Bytes[PeekBytes];
   };
-
-  uint8_t ReaderAt(int64_t index, Reader& reader, std::string& why) const {
-    reader = OpenReader(origin_, why);
-    if (!reader) {
-      why = "the archive cannot be read again: " + why;
-      return DosReadFault;
-    }
-    archive_entry* entry = nullptr;
-    for (int64_t i = 0; i <= index; ++i) {
-      const int r = archive_read_next_header(reader.get(), &entry);
-      if (r == ARCHIVE_EOF) {
-        why = "the archive has changed since it was mounted";
-        return DosReadFault;
-      }
-      if (r == ARCHIVE_FATAL) return DataError(ErrorText(reader.get()), why);
-    }
-    return DosOk;
-  }
 
   void PeekAll() const {
     peeked_ = true;

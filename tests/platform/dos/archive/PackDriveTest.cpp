@@ -227,6 +227,36 @@ TEST_P(PackDrive, AWholeRunShowsAFileOfAFolderAndWritesNothing) {
   EXPECT_EQ(fs::last_write_time(pack.File), modified);
 }
 
+// A record at the end is sought as the SAUCE reader seeks it: back from the
+// end, then from the start again, and forward past what was read.
+TEST_P(PackDrive, AnEntryIsSoughtBackAndForward) {
+  const std::string art = Art();
+  Pack pack(GetParam());
+  ASSERT_TRUE(GetParam().Make(pack.File, {{"ART/ACID.ANS", art}, {"NOTE.NFO", "note\r\n"}}));
+  pc::DosDevice dos(pack.Config());
+  FileHandle file = 0;
+  ASSERT_EQ(dos.OpenFile("D:\\ART\\ACID.ANS", file), DosOk) << dos.FailureReason();
+  const auto readAt = [&](int32_t offset, SeekOrigin origin, uint16_t count, std::string& bytes) {
+    uint32_t position = 0;
+    if (const uint8_t e = dos.Seek(file, offset, origin, position)) return e;
+    bytes.assign(count, '\0');
+    uint16_t got = 0;
+    const uint8_t e = dos.Read(file, bytes.data(), count, got);
+    bytes.resize(got);
+    return e;
+  };
+  std::string bytes;
+  ASSERT_EQ(readAt(-128, SeekOrigin::End, 128, bytes), DosOk) << dos.FailureReason();
+  EXPECT_EQ(bytes, art.substr(art.size() - 128));
+  ASSERT_EQ(readAt(0, SeekOrigin::Start, 40, bytes), DosOk) << dos.FailureReason();
+  EXPECT_EQ(bytes, art.substr(0, 40));
+  const auto middle = uint32_t(art.size() / 2);
+  ASSERT_EQ(readAt(int32_t(middle), SeekOrigin::Start, 30, bytes), DosOk) << dos.FailureReason();
+  EXPECT_EQ(bytes, art.substr(middle, 30));
+  EXPECT_EQ(dos.Close(file), DosOk);
+  EXPECT_EQ(dos.OpenFiles(), 0u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Formats, PackDrive, testing::ValuesIn(Formats),
                          [](const testing::TestParamInfo<Format>& info) { return std::string(info.param.Name); });
 
@@ -264,6 +294,36 @@ TEST(RarDrive, LeavesOutNamesThatLeadAwayAndTellsWhyAnEntryCannotBeRead) {
     EXPECT_EQ(why.rfind(c.Why, 0), 0u) << c.Name << ": " << why;
     EXPECT_EQ(dos.OpenFiles(), 0u) << c.Name;
   }
+}
+
+// The tree's bounds are the ZIP drive's: an entry deeper than a DOS path
+// reaches, a file beside a folder of its name and a name met twice are left
+// out and counted; as deep as DOS reaches is kept.
+TEST(RarDrive, EntriesTooDeepAndNamesHeldTwiceAreLeftOutAndCounted) {
+  std::string deepest, tooDeep = "0/";
+  for (int i = 0; i < 126; ++i) deepest += "a/";
+  for (int i = 0; i < 200; ++i) tooDeep += "a/";
+  Pack pack(Formats[1]);
+  RarMaker()
+      .File("KEPT.ANS", "kept")
+      .File(tooDeep + "X.ANS", "far too deep")
+      .File(deepest + "LAST.ANS", "as deep as DOS reaches")
+      .File(deepest + "a/DEEPER.ANS", "one level deeper")
+      .File("F", "a file")
+      .File("F/IN.ANS", "under a file")
+      .File("KEPT.ANS", "again")
+      .Write(pack.File);
+  pc::DosDevice dos(pack.Config());
+  // The first left out, cut to a line's worth.
+  const std::string shown = tooDeep.substr(0, 60) + "...";
+  EXPECT_EQ(Names(dos, "D:\\*.*"), (std::vector<std::string>{"A", "F", "KEPT.ANS"}));
+  EXPECT_EQ(dos.Notices(), (std::vector<std::string>{"archive '" + pack.File.string() +
+                                                     "' (drive D:): 4 entries left out: 2 names deeper than a DOS "
+                                                     "path reaches, 2 names other entries hold (the first: '" +
+                                                     shown + "')"}));
+  std::string bytes, why;
+  EXPECT_EQ(ReadAll(dos, "D:\\KEPT.ANS", bytes, why), DosOk) << why;
+  EXPECT_EQ(bytes, "kept");
 }
 
 // LHarc's older methods: libarchive lists them and cannot unpack them, which

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "host/terminal/Cp437.h"
 #include "host/FrontEnds.h"
+#include "host/terminal/Cp437.h"
 #include "host/terminal/TerminalScreen.h"
 
 namespace pc {
