@@ -106,9 +106,15 @@ void RenderProgram() {
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
-    lines.assign(std::size_t(band.Height) * std::size_t(width / 2), 0);
-    for (std::size_t i = 0; i + 1 < band.Pixels.size(); i += 2)
-      lines[i / 2] = uint8_t((band.Pixels[i] >> 2 & 15) << 4 | (band.Pixels[i + 1] >> 2 & 15));
+    // Two dots a byte, each line on its own: a picture of an odd width (255
+    // columns of 9 dots) ends its lines in half a byte.
+    const std::size_t lineBytes = std::size_t(width + 1) / 2;
+    lines.assign(std::size_t(band.Height) * lineBytes, 0);
+    for (int y = 0; y < band.Height; ++y) {
+      const uint32_t* dots = &band.Pixels[std::size_t(y) * std::size_t(width)];
+      uint8_t* out = &lines[std::size_t(y) * lineBytes];
+      for (int x = 0; x < width; ++x) out[x / 2] |= uint8_t((dots[x] >> 2 & 15) << (x % 2 == 0 ? 4 : 0));
+    }
     if (!Output->Write(lines.data(), band.Height)) CannotWrite();
     done += n;
   }
