@@ -1,11 +1,14 @@
 // Archives as drives, through the DOS device: mounting an archive of 10,000
 // entries and listing it the way the program does, next to a host directory
 // of the same names; and reading 32 MB of typical art in the program's
-// 64512-byte blocks from a deflated entry, a stored one and a host file.
+// 64512-byte blocks from a deflated entry, a stored one and a host file;
+// and the same 10 MB of art unpacked from an entry of each of PKZIP 1's
+// methods (made with the tests' own encoders) against a deflated one.
 //   bench_zip_drive --write-archives=DIR   writes the archives and their
 //   directories (DIR/many.zip, DIR/many/, DIR/typical.zip, DIR/typical/) for
 //   timing whole runs of kestrel on them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <zip.h>
 
@@ -22,6 +25,8 @@
 
 #include "ArtCorpus.h"
 #include "platform/dos/DosDevice.h"
+#include "support/LegacyZip.h"
+#include "support/ZipMaker.h"
 
 namespace {
 
@@ -142,6 +147,74 @@ void BM_MountAndList(benchmark::State& state) {
 }
 BENCHMARK(BM_MountAndList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// Host memory of a mount: 0 a million flat entries ("A0000000.ANS"...),
+// 1 a hundred entries of 32,000 folders each (12.8 MB) that no DOS path
+// reaches. bytes_per_entry is what the mount keeps (libzip's own copy of the
+// central directory and the tree), libzip_per_entry libzip's part alone.
+struct Wide {
+  fs::path Flat, Deep;
+  Wide() {
+    Flat = TheFiles().Directory / "flat.zip";
+    Deep = TheFiles().Directory / "deep.zip";
+    std::vector<Named> flat, deep;
+    for (int i = 0; i < 1000000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "A%07d.ANS", i);
+      flat.push_back({name, "x", true});
+    }
+    WriteArchive(Flat, flat);
+    std::string folders;
+    for (int i = 0; i < 32000; ++i) folders += "a/";
+    for (int i = 0; i < 100; ++i) deep.push_back({std::to_string(1000 + i) + "/" + folders + "X.ANS", "x", true});
+    WriteArchive(Deep, deep);
+  }
+};
+
+std::size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+
+void BM_MountMemory(benchmark::State& state) {
+  static const Wide wide;
+  const fs::path& zip = state.range(0) == 0 ? wide.Flat : wide.Deep;
+  std::size_t kept = 0, byLibzip = 0, entries = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    {
+      int error = 0;
+      zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, &error);
+      if (archive == nullptr) state.SkipWithError("libzip cannot open it");
+      byLibzip = HeapInUse() - before;
+      entries = std::size_t(zip_get_num_entries(archive, 0));
+      zip_discard(archive);
+    }
+    const std::size_t start = HeapInUse();
+    pc::ZipMount mount = pc::MountZipFile(zip.string());
+    if (!mount.Tree) state.SkipWithError(mount.Problem.c_str());
+    kept = HeapInUse() - start;
+    benchmark::DoNotOptimize(mount.Tree.get());
+  }
+  state.counters["entries"] = double(entries);
+  state.counters["bytes_per_entry"] = double(kept) / double(entries);
+  state.counters["libzip_per_entry"] = double(byLibzip) / double(entries);
+  state.counters["MB_kept"] = double(kept) / 1e6;
+  state.SetLabel(state.range(0) == 0 ? "a million flat entries" : "100 entries 32,000 folders deep");
+}
+BENCHMARK(BM_MountMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// D:\TYPICAL.ANS read to its end in 64512-byte blocks, as the viewer reads it; its size.
+uint32_t ReadWhole(pc::DosDevice& dos, std::vector<char>& block, benchmark::State& state) {
+  FileHandle file = 0;
+  if (dos.OpenFile("D:\\TYPICAL.ANS", file) != DosOk) state.SkipWithError("cannot open");
+  uint32_t size = 0;
+  dos.FileSize(file, size);
+  for (uint32_t done = 0; done < size;) {
+    const auto n = uint16_t(std::min<uint32_t>(size - done, 64512));
+    if (dos.BlockRead(file, block.data(), n) != DosOk) state.SkipWithError("read failed");
+    done += n;
+  }
+  dos.Close(file);
+  return size;
+}
+
 // 32 MB in 64512-byte blocks: 0 a host file, 1 a stored entry, 2 a deflated one.
 void BM_ReadBlocks(benchmark::State& state) {
   const char* names[] = {"typical", "stored.zip", "typical.zip"};
@@ -150,23 +223,59 @@ void BM_ReadBlocks(benchmark::State& state) {
   std::vector<char> block(64512);
   uint64_t bytes = 0;
   for (auto _ : state) {
-    FileHandle file = 0;
-    if (dos.OpenFile("D:\\TYPICAL.ANS", file) != DosOk) state.SkipWithError("cannot open");
-    uint32_t size = 0;
-    dos.FileSize(file, size);
-    for (uint32_t done = 0; done < size;) {
-      const auto n = uint16_t(std::min<uint32_t>(size - done, 64512));
-      if (dos.BlockRead(file, block.data(), n) != DosOk) state.SkipWithError("read failed");
-      done += n;
-    }
-    dos.Close(file);
-    bytes += size;
+    bytes += ReadWhole(dos, block, state);
   }
   state.SetBytesProcessed(int64_t(bytes));
   const char* labels[] = {"host file", "stored entry", "deflated entry"};
   state.SetLabel(labels[state.range(0)]);
 }
 BENCHMARK(BM_ReadBlocks)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// 10 MB unpacked in 64512-byte blocks: 0 deflated, 1 shrunk, 2 to 5
+// reduced with factors 1 to 4, 6 to 9 imploded with flags 0, 2, 4 and 6.
+constexpr std::size_t LegacyBytes = 10u << 20;
+
+struct LegacyPack {
+  const char* Label;
+  int Method;
+  uint16_t Flags;
+};
+const LegacyPack LegacyPacks[] = {
+    {"deflated", 8, 0},       {"shrunk", 1, 0},       {"reduced, factor 1", 2, 0},
+    {"reduced, factor 2", 3, 0}, {"reduced, factor 3", 4, 0}, {"reduced, factor 4", 5, 0},
+    {"imploded, 4K, 2 trees", 6, 0}, {"imploded, 8K, 2 trees", 6, 2}, {"imploded, 4K, 3 trees", 6, 4},
+    {"imploded, 8K, 3 trees", 6, 6},
+};
+
+// Made the first time a method is asked for: the encoders take seconds.
+const fs::path& LegacyArchive(int which) {
+  static fs::path made[std::size(LegacyPacks)];
+  if (!made[which].empty()) return made[which];
+  static const std::string art = bench_corpus::MakeCorpus(bench_corpus::Shape::Typical, LegacyBytes);
+  const LegacyPack& p = LegacyPacks[which];
+  testing_support::ZipMaker maker;
+  if (p.Method == 8) maker.Deflated("TYPICAL.ANS", art);
+  else if (p.Method == 1) maker.Packed("TYPICAL.ANS", art, testing_support::Shrink(art), 1);
+  else if (p.Method == 6) maker.Packed("TYPICAL.ANS", art, testing_support::Implode(art, p.Flags), 6, p.Flags);
+  else maker.Packed("TYPICAL.ANS", art, testing_support::Reduce(art, p.Method - 1), p.Method);
+  made[which] = TheFiles().Directory / ("legacy" + std::to_string(which) + ".zip");
+  maker.Write(made[which]);
+  return made[which];
+}
+
+void BM_UnpackMethod(benchmark::State& state) {
+  const int which = int(state.range(0));
+  pc::DosDevice dos(Drives(LegacyArchive(which), true));
+  std::vector<char> block(64512);
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    bytes += ReadWhole(dos, block, state);
+  }
+  state.SetBytesProcessed(int64_t(bytes));
+  state.counters["ratio"] = double(fs::file_size(LegacyArchive(which))) / double(LegacyBytes);
+  state.SetLabel(LegacyPacks[which].Label);
+}
+BENCHMARK(BM_UnpackMethod)->DenseRange(0, 9)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

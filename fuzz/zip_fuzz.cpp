@@ -4,11 +4,15 @@
 // a few read as text, everything closed. Checks what DOS promises: each
 // name shown is a valid 8.3 name, once in its folder, and opens what it
 // showed; sizes hold; failures are DOS errors, never anything worse.
+// The same bytes also go straight into one of PKZIP 1's decoders, as its
+// compressed stream after a first byte that picks the method: read in
+// pieces of changing sizes, it gives what it gives read byte by byte.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <system_error>
@@ -16,6 +20,10 @@
 
 #include "platform/dos/DosDevice.h"
 #include "platform/dos/DosNames.h"
+#include "platform/dos/zip/BitInput.h"
+#include "platform/dos/zip/Explode.h"
+#include "platform/dos/zip/Unreduce.h"
+#include "platform/dos/zip/Unshrink.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -111,12 +119,67 @@ struct Walker {
   }
 };
 
+// A stream in memory, given a few bytes at a time as an archive would.
+struct MemoryBytes : pc::CompressedBytes {
+  const uint8_t* At;
+  std::size_t Left;
+  long Fill(uint8_t* into, std::size_t count) override {
+    const std::size_t n = std::min({count, Left, std::size_t(1000)});
+    std::copy(At, At + n, into);
+    At += n;
+    Left -= n;
+    return long(n);
+  }
+};
+
+constexpr std::size_t DecodeBudget = 256u << 10;
+
+// What the decoder picked by `selector` gives of the stream, read in pieces
+// of the sizes given in turn, up to the first that fails.
+std::string Decode(uint8_t selector, const uint8_t* data, std::size_t size, const std::vector<std::size_t>& pieces) {
+  MemoryBytes bytes;
+  bytes.At = data;
+  bytes.Left = size;
+  pc::BitInput in(bytes);
+  const int method = 1 + (selector & 7) % 6;
+  const auto flags = uint16_t((selector >> 3) & 6);
+  std::string out;
+  std::vector<uint8_t> piece(65536);
+  auto run = [&](auto& decoder) {
+    for (std::size_t i = 0; out.size() < DecodeBudget; ++i) {
+      const std::size_t n = std::min(pieces[i % pieces.size()], DecodeBudget - out.size());
+      if (!decoder.Read(piece.data(), n)) break;
+      out.append(reinterpret_cast<const char*>(piece.data()), n);
+    }
+  };
+  if (method == 1) {
+    auto d = std::make_unique<pc::Unshrink>(in);
+    run(*d);
+  } else if (method == 6) {
+    auto d = std::make_unique<pc::Explode>(in, flags);
+    run(*d);
+  } else {
+    auto d = std::make_unique<pc::Unreduce>(in, method - 1);
+    run(*d);
+  }
+  return out;
+}
+
+void FeedDecoders(const uint8_t* data, std::size_t size) {
+  if (size == 0) return;
+  const std::string pieces = Decode(data[0], data + 1, size - 1, {1, 300, 4096, 7, 65536, 2});
+  const std::string bytes = Decode(data[0], data + 1, size - 1, {1});
+  Check(bytes.size() >= pieces.size());
+  Check(bytes.compare(0, pieces.size(), pieces) == 0);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // C: is an empty host directory of the run's own: nothing of the host is
   // within reach, and a path that left the archive would find nothing there.
   static const testing_support::TempDir empty;
+  FeedDecoders(data, size);
   pc::ZipMount mount = pc::MountZipBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!mount.Tree) {
     Check(!mount.Problem.empty());

@@ -1,9 +1,11 @@
 // The launcher: takes the options, builds the virtual PC with a front end,
 // runs the program on it and hands its exit code back to the shell.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -72,9 +74,11 @@ int RenderFiles(const Options& options) {
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
         Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
              " would both be drawn to " + job.Output);
-    job.Rows = options.Rows.value_or(25);
+    job.Rows = options.Rows.value_or(0);
     job.Ice = options.Ice;
     job.Columns = options.Columns.value_or(0);
+    job.Sauce = options.Sauce;
+    job.Aspect = options.Aspect;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
     job.Font = options.Font;
     job.FontDirectory = FontDirectory();
@@ -124,7 +128,7 @@ int InfoFiles(const Options& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const launcher::SauceInfo info = launcher::ReadSauceOf(files[i]);
     if (info.ExitCode != 0) {
-      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Path() + ": " + info.Message, true) + "\n");
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Shown() + ": " + info.Message, true) + "\n");
       if (code == 0) code = info.ExitCode;
       continue;
     }
@@ -146,7 +150,7 @@ bool DisplayNamed(std::string& whyNot) {
   return false;
 }
 
-std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
+std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind, pc::TerminalChoice terminal) {
   std::string whyNot;
   switch (kind) {
     case DisplayKind::None:
@@ -158,7 +162,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       return frontEnd;
     }
     case DisplayKind::Terminal: {
-      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot);
+      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot, terminal);
       if (!frontEnd) Fail("--display=terminal: " + whyNot);
       return frontEnd;
     }
@@ -166,7 +170,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       if (DisplayNamed(whyNot))
         if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
       std::string whyNoTerminal;
-      if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
+      if (auto frontEnd = pc::CreateTerminalFrontEnd(whyNoTerminal, terminal)) return frontEnd;
       Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +
            "); use --display=none with --keys=SCRIPT for a headless run");
     }
@@ -197,7 +201,7 @@ int RunKestrel(int argc, char** argv) {
                                                "); showing Kestrel's own") + "\n");
   for (const std::string& notice : machine.DriveNotices())
     WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
-  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
+  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display, options.Terminal);
   pc::ScriptedFrontEnd scripted(script, frontEnd.get());
   machine.SetFrontEnd(&scripted);
 

@@ -8,6 +8,7 @@
 #include "screen/FileWidth.h"
 #include "screen/Keys.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 #include "vga/Vga.h"
@@ -330,6 +331,8 @@ void EndGraphicsView() {
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
   const ShortText<12> name = fileName;
   if (!StartGraphicsView(modeIndex, cellSize, model, TextFileWidth(name.View()).ViewColumns)) return;
+  // No letters are drawn here: of the record's hints only bit 7 applies.
+  if (ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);
   RunLoadingLoop(V.Target, V.Reader);

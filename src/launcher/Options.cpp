@@ -1,6 +1,10 @@
 #include "launcher/Options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -8,6 +12,7 @@
 #include "host/monitor/Monitor.h"
 #include "host/script/KeyScript.h"
 #include "launcher/FileStart.h"
+#include "platform/FileKind.h"
 #include "screen/FileWidth.h"
 
 namespace launcher {
@@ -23,7 +28,10 @@ std::string CanonicalDirectory(const std::string& given, const char* what) {
   std::error_code error;
   const fs::path path = fs::canonical(fs::path(given), error);
   if (error) Fail(std::string(what) + " '" + given + "': " + error.message());
-  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Fail(std::string(what) + " '" + given + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    Fail(std::string(what) + " '" + given + "' is " + pc::FileKind(st.st_mode) + ", not a directory");
   return path.string();
 }
 
@@ -36,6 +44,14 @@ void SetDisplay(std::string_view value, Options& options) {
   else if (value == "terminal") options.Display = DisplayKind::Terminal;
   else if (value == "none") options.Display = DisplayKind::None;
   else FailValue("--display", value, "expected window, terminal or none");
+}
+
+void SetTerminal(std::string_view value, Options& options) {
+  if (value == "auto") options.Terminal = pc::TerminalChoice::Auto;
+  else if (value == "text") options.Terminal = pc::TerminalChoice::Text;
+  else if (value == "kitty") options.Terminal = pc::TerminalChoice::Kitty;
+  else if (value == "sixel") options.Terminal = pc::TerminalChoice::Sixel;
+  else FailValue("--terminal", value, "expected auto, text, kitty or sixel");
 }
 
 void SetKeys(std::string_view value, Options& options) {
@@ -83,6 +99,18 @@ void SetColumns(std::string_view value, Options& options) {
   options.Columns = n;
 }
 
+void SetSauce(std::string_view value, Options& options) {
+  if (value == "on") options.Sauce = true;
+  else if (value == "off") options.Sauce = false;
+  else FailValue("--sauce", value, "expected on or off");
+}
+
+void SetAspect(std::string_view value, Options& options) {
+  if (value == "square") options.Aspect = RenderJob::AspectKind::Square;
+  else if (value == "dos") options.Aspect = RenderJob::AspectKind::Dos;
+  else FailValue("--aspect", value, "expected square or dos");
+}
+
 constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
     "       kestrel --render=OUT.png [--rows=25|50] [--ice] [--columns=N] FILE\n"
@@ -125,6 +153,15 @@ const OptionSpec Table[] = {
      "                      where the monitor is shown: a window, this terminal, or\n"
      "                      nowhere (headless, driven by --keys). Default: a window\n"
      "                      when a display can be opened, else the terminal.\n"},
+    {"--terminal", "", true, Goes::NotWithRender, SetTerminal,
+     "  --terminal=auto|text|kitty|sixel\n"
+     "                      how the terminal shows the monitor: as text (its own\n"
+     "                      letters; graphics modes as half blocks), or as the exact\n"
+     "                      picture through the kitty graphics protocol or sixel.\n"
+     "                      Default: auto, the best the terminal says it has when\n"
+     "                      asked at start-up (kitty, then sixel), else text; text\n"
+     "                      inside tmux or screen unless the multiplexer itself\n"
+     "                      draws sixel. kitty or sixel implies --display=terminal.\n"},
     {"--mount", "", true, Goes::NotWithRender, ParseMount,
      "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
      "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"},
@@ -151,15 +188,17 @@ const OptionSpec Table[] = {
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
      "                      it after loading it in the Reader model, as one PNG of\n"
-     "                      its full width (720 pixels for 80 columns, at most 255\n"
-     "                      columns), and exit; no window, no terminal. '-' is\n"
-     "                      standard output, if it is not a terminal. An output that\n"
-     "                      is one of the files to draw is refused (exit code 2)\n"
+     "                      its full width (720 pixels for 80 columns, 640 with\n"
+     "                      8-pixel letters; at most 255 columns), and exit; no\n"
+     "                      window, no terminal. '-' is standard output, if it is\n"
+     "                      not a terminal. An output that is one of the files to\n"
+     "                      draw is refused (exit code 2)\n"
      "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
      "                      DIR/KESTREL.ANS.png); DIR's last level is made if need be\n"},
     {"--rows", "", true, Goes::OnlyWithRender, SetRows,
-     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
-     "                      or the 50-row viewer's 9x8 cells\n"},
+     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells or the\n"
+     "                      50-row viewer's 9x8 cells. Default: 9x8 when the file's\n"
+     "                      SAUCE record names the font \"IBM VGA50\", else 9x16\n"},
     {"--columns", "", true, Goes::Anywhere, SetColumns,
      "  --columns=N         the width of a file whose SAUCE record gives none (80 by\n"
      "                      default); the viewers show up to 255 columns and pan\n"
@@ -167,6 +206,16 @@ const OptionSpec Table[] = {
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
+    {"--aspect", "", true, Goes::OnlyWithRender, SetAspect,
+     "  --aspect=square|dos with --render: the dots square, or stretched to the 4:3\n"
+     "                      of a DOS monitor (each line 1.35 lines, 1.2 with 8-pixel\n"
+     "                      letters). Default: stretched only when the file's SAUCE\n"
+     "                      record asks for it\n"},
+    {"--sauce", "", true, Goes::Anywhere, SetSauce,
+     "  --sauce=on|off      follow what a file's SAUCE record asks for (default on):\n"
+     "                      iCE colours, 8-pixel letters, square pixels, the 50-row\n"
+     "                      font (\"IBM VGA50\") and code pages 850, 857, 865 and 866\n"
+     "                      (\"IBM VGA 850\"); off: every file as if it had no record\n"},
     {"--info", "", true, Goes::NotWithRender, SetInfo,
      "  --info[=text|json]  print what each FILE's SAUCE record says (title, author,\n"
      "                      group, date, type, size, flags, font, comments) or \"no\n"
@@ -298,6 +347,11 @@ Options ParseOptions(int argc, const char* const* argv) {
     return options;
   }
   CheckCombinations(options, given);
+  // Pixels of a terminal were asked for: the terminal it is.
+  if (options.Terminal == pc::TerminalChoice::Kitty || options.Terminal == pc::TerminalChoice::Sixel) {
+    if (options.Display == DisplayKind::Auto) options.Display = DisplayKind::Terminal;
+    if (options.Display != DisplayKind::Terminal) Fail("--terminal=kitty or sixel goes with --display=terminal");
+  }
   return options;
 }
 
@@ -335,6 +389,8 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
   config.FontDirectory = FontDirectory();
   // The program's own setting, read by its viewers for each file they open.
   GivenColumns = options.Columns.value_or(0);
+  // The program reads the setting from its environment, as DOS programs do.
+  if (!options.Sauce) config.Environment.emplace_back("KESTREL_SAUCE", "OFF");
   script.PngCapture = pc::CapturePng;
   script.ScreenCapture = pc::CaptureScreen;
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "host/script/ScriptedFrontEnd.h"
+#include "host/FrontEnds.h"
 #include "launcher/Places.h"
+#include "launcher/Render.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 
@@ -22,6 +24,7 @@ enum class InfoKind { None, Text, Json };
 
 struct Options {
   DisplayKind Display = DisplayKind::Auto;
+  pc::TerminalChoice Terminal = pc::TerminalChoice::Auto;
   std::optional<bool> RealClock;
   std::vector<std::pair<char, std::string>> Mounts;    // host directories
   std::vector<std::pair<char, std::string>> Archives;  // ZIP archives, as given
@@ -33,6 +36,8 @@ struct Options {
   std::optional<int> Rows;
   std::optional<int> Columns;  // --columns: the width of a file that carries none
   bool Ice = false;
+  bool Sauce = true;  // --sauce=off: the SAUCE records' hints are not followed
+  RenderJob::AspectKind Aspect = RenderJob::AspectKind::Record;
   InfoKind Info = InfoKind::None;  // --info: print the files' SAUCE records
   bool Help = false;
   bool ShowVersion = false;

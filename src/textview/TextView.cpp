@@ -9,6 +9,7 @@
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 #include "screen/VgaPorts.h"
@@ -324,7 +325,9 @@ void TextTarget::NewLine() {
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
-  V.ScreenRows = TextRowsFor(modeIndex);
+  // What the artist asked for, this file only: the settings stay the user's.
+  const SauceHints hints = ReadSauceHints(name.View());
+  V.ScreenRows = hints.FiftyRows ? 50 : TextRowsFor(modeIndex);
   V.SavedTextMode = GetTextMode();
   V.Pause = pause;
   V.Model = model;
@@ -333,7 +336,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
   if (V.ScreenRows == 25) SetTextMode(TextMode80x25);
   V.Video = RealPointer(VideoSegment, 0);
-  ApplyBit7(Settings.BackgroundIntensity);
+  ApplyTextHints(hints);
+  ApplyBit7(Settings.BackgroundIntensity || hints.Ice);
   HideCursor();
   TakeWidth(name.View());
   if (V.Pitch != 80) SetLinePitch(V.Pitch);
@@ -347,8 +351,10 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 
   FadeToRed();
   FreeRows();
-  EndWideLayout();
   if (V.ScreenRows == 25) SetTextMode(V.SavedTextMode);
+  UndoTextHints(hints);
+  // After the letters are the mode's own again: its panning is theirs.
+  EndWideLayout();
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -24,6 +25,8 @@ std::string Describe(const Options& o) {
   static const char* const Displays[] = {"auto", "window", "terminal", "none"};
   std::ostringstream s;
   s << "display=" << Displays[int(o.Display)];
+  static const char* const Terminals[] = {"auto", "text", "kitty", "sixel"};
+  s << " terminal=" << Terminals[int(o.Terminal)];
   s << " clock=" << (o.RealClock ? (*o.RealClock ? "real" : "virtual") : "-");
   for (const auto& [letter, path] : o.Mounts) s << " mount=" << letter << ':' << path;
   for (const auto& [letter, path] : o.Archives) s << " archive=" << letter << ':' << path;
@@ -38,6 +41,9 @@ std::string Describe(const Options& o) {
   s << " columns=";
   if (o.Columns) s << *o.Columns; else s << '-';
   s << " ice=" << o.Ice;
+  s << " sauce=" << o.Sauce;
+  static const char* const Aspects[] = {"record", "square", "dos"};
+  s << " aspect=" << Aspects[int(o.Aspect)];
   static const char* const Infos[] = {"-", "text", "json"};
   s << " info=" << Infos[int(o.Info)];
   s << " help=" << o.Help << " version=" << o.ShowVersion;
@@ -77,6 +83,34 @@ std::vector<Case> Cases() {
       {"DisplayWithoutValue", {"--display"}, nullptr, "option --display needs a value"},
       {"DisplayTakesTheNextArgumentWhateverItIs", {"--display", "--keys=Up"}, nullptr,
        "--display='--keys=Up': expected window, terminal or none"},
+      // --terminal
+      {"TerminalAuto", {"--terminal=auto"}, Nothing, ""},
+      {"TerminalText", {"--terminal=text"}, [](O o) { o.Terminal = pc::TerminalChoice::Text; }, ""},
+      {"TerminalTextKeepsTheWindow", {"--display=window", "--terminal=text"},
+       [](O o) {
+         o.Display = DisplayKind::Window;
+         o.Terminal = pc::TerminalChoice::Text;
+       },
+       ""},
+      {"TerminalKittyMeansTheTerminal", {"--terminal=kitty"},
+       [](O o) {
+         o.Display = DisplayKind::Terminal;
+         o.Terminal = pc::TerminalChoice::Kitty;
+       },
+       ""},
+      {"TerminalSixelOnTheTerminal", {"--display=terminal", "--terminal", "sixel"},
+       [](O o) {
+         o.Display = DisplayKind::Terminal;
+         o.Terminal = pc::TerminalChoice::Sixel;
+       },
+       ""},
+      {"TerminalPixelsNotInAWindow", {"--display=window", "--terminal=sixel"}, nullptr,
+       "--terminal=kitty or sixel goes with --display=terminal"},
+      {"TerminalPixelsNotHeadless", {"--terminal=kitty", "--display=none"}, nullptr,
+       "--terminal=kitty or sixel goes with --display=terminal"},
+      {"TerminalBad", {"--terminal=vt52"}, nullptr, "--terminal='vt52': expected auto, text, kitty or sixel"},
+      {"TerminalNotWithRender", {"--render=out.png", "--terminal=text", "a.ans"}, nullptr,
+       "--terminal does not go with --render, which shows nothing"},
       // --mount
       {"MountDirectory", {"--mount=D:{dir}"}, [](O o) { o.Mounts = {{'D', "{dir}"}}; }, ""},
       {"MountSmallLetterAsTheNextArgument", {"--mount", "e:{dir}/sub"},
@@ -101,7 +135,7 @@ std::vector<Case> Cases() {
       {"MountMissing", {"--mount=D:{dir}/missing"}, nullptr,
        "--mount: directory '{dir}/missing': No such file or directory"},
       {"MountNeitherFileNorDirectory", {"--mount=D:/dev/null"}, nullptr,
-       "--mount: directory '/dev/null' is not a directory"},
+       "--mount: directory '/dev/null' is a character device, not a directory"},
       {"MountWithoutValue", {"--mount"}, nullptr, "option --mount needs a value"},
       // --keys
       {"Keys", {"--keys=Down Enter"}, [](O o) { o.Keys = "Down Enter"; }, ""},
@@ -268,6 +302,40 @@ std::vector<Case> Cases() {
        "--render does not go with --info, which only reads the files"},
       {"InfoWithRenderOnlyOption", {"--info", "--ice", "a.ans"}, nullptr,
        "--ice does not go with --info, which only reads the files"},
+      // --sauce and --aspect
+      {"SauceOff", {"--sauce=off", "a.ans"},
+       [](O o) {
+         o.Sauce = false;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"SauceOnAfterOffTheLastHolds", {"--sauce", "off", "--sauce=on"}, Nothing, ""},
+      {"SauceOffWithRender", {"--render=out.png", "--sauce=off", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Sauce = false;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"SauceBad", {"--sauce=no"}, nullptr, "--sauce='no': expected on or off"},
+      {"SauceWithoutValue", {"--sauce"}, nullptr, "option --sauce needs a value"},
+      {"AspectSquare", {"--render=out.png", "--aspect=square", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Aspect = launcher::RenderJob::AspectKind::Square;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"AspectDosAsTheNextArgument", {"--render=out.png", "--aspect", "dos", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Aspect = launcher::RenderJob::AspectKind::Dos;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"AspectBad", {"--render=out.png", "--aspect=wide", "a.ans"}, nullptr,
+       "--aspect='wide': expected square or dos"},
+      {"AspectWithoutRender", {"--aspect=dos", "a.ans"}, nullptr, "--aspect goes with --render"},
       // Unknown
       {"UnknownLong", {"--bogus"}, nullptr, "unknown option '--bogus'"},
       {"UnknownShort", {"-x"}, nullptr, "unknown option '-x'"},
@@ -335,6 +403,7 @@ std::string Described(const pc::MachineConfig& config, const pc::ScriptSettings&
   if (config.StartDrive != 0) s << " drive=" << config.StartDrive;
   s << " heap=" << config.HeapBytes << " font=" << (config.Font == pc::FontChoice::Vga ? "vga" : "own");
   s << " keys='" << script.Keys << "'";
+  for (const auto& [name, value] : config.Environment) s << " env=" << name << '=' << value;
   return s.str();
 }
 
@@ -361,11 +430,13 @@ std::vector<MachineCase> MachineCases() {
        "clock=real stop=0 mount=D:{dir} mount=F:{dir}/sub archive=E:{dir}/pack.zip start= drive=E heap=268435456 "
        "font=vga keys=''",
        ""},
+      {"SauceOffReachesTheProgramsEnvironment", {"--sauce=off", "{dir}"},
+       "clock=real stop=0 start={dir} heap=268435456 font=vga keys='' env=KESTREL_SAUCE=OFF", ""},
       {"NoLetterLeftForAPack", EveryLetterFromDMounted(), "", "no drive letter is left for '{dir}/pack.zip'"},
       {"BadKey", {"--keys=Up Sideways"}, "", "--keys: bad key script token \"Sideways\""},
       {"TwoPlaces", {"{dir}", "{dir}/sub"}, "", "only one DIRECTORY, FILE or PACK.ZIP may be given ('{dir}' and '{dir}/sub')"},
       {"MissingPlace", {"{dir}/missing"}, "", "'{dir}/missing': No such file or directory"},
-      {"NeitherFileNorDirectory", {"/dev/null"}, "", "'/dev/null' is neither a file nor a directory"},
+      {"NeitherFileNorDirectory", {"/dev/null"}, "", "'/dev/null' is a character device, neither a file nor a directory"},
   };
 }
 
@@ -415,6 +486,24 @@ TEST(OptionsTable, EveryOptionHasCases) {
       EXPECT_TRUE(used.count(std::string(spec.Alias))) << spec.Alias;
     }
   }
+}
+
+// scripts/run.sh tells a place among its arguments from an option's value:
+// it must skip the next argument after exactly the options that take it.
+TEST(OptionsTable, TheRunScriptSkipsTheValueOfEveryOptionThatTakesTheNext) {
+  std::ifstream script(std::filesystem::path(KESTREL_SOURCE_DIR) / "scripts" / "run.sh");
+  ASSERT_TRUE(script.good());
+  std::set<std::string> skipped;
+  for (std::string line; std::getline(script, line);) {
+    const std::size_t end = line.find(") expect_value=yes");
+    if (end == std::string::npos) continue;
+    std::istringstream names(line.substr(0, end));
+    for (std::string name; std::getline(names >> std::ws, name, '|');) skipped.insert(name);
+  }
+  std::set<std::string> taking;
+  for (const launcher::OptionSpec& spec : launcher::OptionTable())
+    if (spec.TakesValue && !spec.ValueOptional) taking.insert(std::string(spec.Name));
+  EXPECT_EQ(skipped, taking);
 }
 
 // Each option's lines of the usage text begin with the option, in the order of the table.

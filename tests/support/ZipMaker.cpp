@@ -20,6 +20,8 @@ struct ZipMaker::Entry {
   NameCoding Coding = NameCoding::Guess;
   bool Stored = false;
   int Method = ZIP_CM_STORE;
+  uint16_t Flags = 0;  // general-purpose bits 1 and 2
+  bool Locked = false;  // a raw entry encrypted
   uint64_t Size = 0;
   uint32_t Crc = 0;
   // Repeated: whole mebibytes as one deflated piece each, then the last.
@@ -102,6 +104,13 @@ zip_int64_t ServeRaw(void* state, void* data, zip_uint64_t length, zip_source_cm
       st->mtime = ZipMaker::Date;
       return sizeof *st;
     }
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+      auto* attributes = static_cast<zip_file_attributes_t*>(data);
+      attributes->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+      attributes->general_purpose_bit_flags = e.Flags;
+      attributes->general_purpose_bit_mask = 6;
+      return 0;
+    }
     case ZIP_SOURCE_ERROR: return zip_error_to_data(&source->Error, data, length);
     case ZIP_SOURCE_FREE:
       zip_error_fini(&source->Error);
@@ -109,7 +118,7 @@ zip_int64_t ServeRaw(void* state, void* data, zip_uint64_t length, zip_source_cm
       return 0;
     case ZIP_SOURCE_SUPPORTS:
       return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
-                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
     default:
       zip_error_set(&source->Error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
@@ -171,6 +180,14 @@ ZipMaker& ZipMaker::Raw(const std::string& name, const std::string& compressed, 
   e.Method = method;
   e.Size = size;
   e.Crc = crc;
+  return *this;
+}
+
+ZipMaker& ZipMaker::Packed(const std::string& name, const std::string& original, const std::string& compressed,
+                           int method, uint16_t flags, bool encrypted) {
+  Raw(name, compressed, method, original.size(), Crc(original));
+  entries_.back()->Flags = flags;
+  entries_.back()->Locked = encrypted;
   return *this;
 }
 
@@ -236,7 +253,7 @@ void ZipMaker::Write(const std::filesystem::path& path,
     const auto i = zip_uint64_t(index);
     bool done = zip_file_set_mtime(archive, i, Date, 0) == 0;
     if (e.Stored) done = done && zip_set_file_compression(archive, i, ZIP_CM_STORE, 0) == 0;
-    if (e.Is == Entry::Kind::Encrypted)
+    if (e.Is == Entry::Kind::Encrypted || e.Locked)
       done = done && zip_file_set_encryption(archive, i, ZIP_EM_TRAD_PKWARE, "secret") == 0;
     if (e.Is == Entry::Kind::Link)
       done = done && zip_file_set_external_attributes(archive, i, 0, ZIP_OPSYS_UNIX, (S_IFLNK | 0777u) << 16) == 0;

@@ -1,7 +1,8 @@
 // ZIP archives made by the tests themselves, through libzip: plain entries,
 // folders, names in code page 437 or UTF-8, encrypted entries, links, and
 // entries whose compressed bytes, method and CRC are given as they are (a
-// bad CRC, a method nobody unpacks, a huge entry deflated from a stream).
+// bad CRC, a method nobody unpacks, a huge entry deflated from a stream, the
+// methods of PKZIP 1 with their general-purpose flags).
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,11 @@ class ZipMaker {
   ZipMaker& Link(const std::string& name, const std::string& target);
   // Written as given: libzip neither compresses nor checks them.
   ZipMaker& Raw(const std::string& name, const std::string& compressed, int method, uint64_t size, uint32_t crc);
+  // Compressed by the test (LegacyZip.h), the size and CRC those of
+  // `original`; `flags` are general-purpose bits 1 and 2 (implode's window
+  // and trees); encrypted as PKZIP 1 did, with a password.
+  ZipMaker& Packed(const std::string& name, const std::string& original, const std::string& compressed, int method,
+                   uint16_t flags = 0, bool encrypted = false);
   // Deflated by the test, with a wrong CRC, or claiming a size of its own.
   ZipMaker& Deflated(const std::string& name, const std::string& bytes, bool badCrc = false,
                      std::optional<uint64_t> claimedSize = std::nullopt);

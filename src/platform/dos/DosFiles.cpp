@@ -160,22 +160,12 @@ uint8_t DosDevice::FileSize(FileHandle file, uint32_t& size) const {
   return DosOk;
 }
 
+// A block read is a handle read that must fill the whole block.
 uint8_t DosDevice::BlockRead(FileHandle file, void* buffer, uint16_t count) {
-  failureReason_.clear();
-  File* f = FileOf(file);
-  if (f == nullptr) return DosInvalidHandle;
-  char* into = static_cast<char*>(buffer);
-  std::size_t done = std::min<std::size_t>(count, f->Len - f->Pos);
-  if (done > 0) std::memcpy(into, f->Buffer.data() + f->Pos, done);
-  f->Pos += done;
-  while (done < count) {
-    const long got = f->Source->Read(into + done, count - done);
-    if (got < 0) return ReadFailure(*f);
-    if (got == 0) return DosReadPastEnd;
-    done += std::size_t(got);
-    f->Taken += uint64_t(got);
-  }
-  return DosOk;
+  uint16_t got = 0;
+  const uint8_t result = Read(file, buffer, count, got);
+  if (result != DosOk) return result;
+  return got < count ? DosReadPastEnd : DosOk;
 }
 
 uint8_t DosDevice::Read(FileHandle file, void* buffer, uint16_t count, uint16_t& got) {

@@ -90,8 +90,7 @@ void SetCursorPosition(Machine::Impl& m, int page, uint8_t column, uint8_t row) 
 }
 
 void LoadFont(Machine::Impl& m, int height) {
-  const uint8_t* glyphs = height == 8 ? m.Fonts.Font8x8.data() : m.Fonts.Font8x16.data();
-  m.Vga.memory.LoadFont(glyphs, height);
+  m.Vga.memory.LoadFont(m.TextFont(height), height);
   // The CRTC follows the character height: rows, cursor, underline.
   auto& crtc = m.Vga.crtc;
   crtc.Set(VgaCrtc::MaximumScanLine, uint8_t((crtc.Get(VgaCrtc::MaximumScanLine) & 0xE0) | (height - 1)));
@@ -300,7 +299,7 @@ bool VideoBiosSetMode(Machine::Impl& m, uint8_t al) {
   bios.SetByte(BiosData::VgaFlags, 0x11);
 
   if (mode->Text) {
-    vga.memory.LoadFont(m.Fonts.Font8x16.data(), 16);
+    vga.memory.LoadFont(m.TextFont(16), 16);
     if (!keepMemory) vga.memory.ClearText(vga.MappedText(), 0x07);
   } else if (!keepMemory) {
     vga.memory.ClearPlanes();

@@ -13,6 +13,7 @@
 
 #include "scenarios/KestrelRun.h"
 #include "support/TempDir.h"
+#include "support/LegacyZip.h"
 #include "support/VirtualPc.h"
 #include "support/ZipMaker.h"
 
@@ -21,6 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace kestrel_run;
 using testing_support::TempDir;
+using testing_support::Shrink;
 using testing_support::ZipMaker;
 
 std::string ListRow(const Screen& s, int row) {
@@ -82,6 +84,71 @@ TEST(ZipRun, TheListShowsTheArchiveAndAFileInAFolderOpensInTheViewer) {
   EXPECT_EQ(m.CurrentDosDirectory(), "D:\\");  // the start directory, given back at exit
 }
 
+// The packs of PKZIP 1: each method's entry opens in the viewer, its rows
+// in their colours.
+TEST(ZipRun, ShrunkReducedAndImplodedEntriesOpenInTheViewer) {
+  std::string art;
+  std::vector<std::string> rows;
+  for (int i = 0; i < 20; ++i) {
+    rows.push_back("row " + std::to_string(i) + " of the pack " + std::string(std::size_t(10 + i * 2), char(0xb0 + i % 4)));
+    art += "\x1b[0;" + std::to_string(31 + i % 7) + (i % 2 ? ";1" : "") + "m" + rows.back() + "\r\n";
+  }
+  struct Case {
+    const char* What;
+    int Method;
+    uint16_t Flags;
+    std::string Packed;
+  };
+  static const int PcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};  // of ANSI's 30 to 37
+  const Case cases[] = {
+      {"shrunk", 1, 0, testing_support::Shrink(art)},
+      {"reduced", 5, 0, testing_support::Reduce(art, 4)},
+      {"imploded", 6, 6, testing_support::Implode(art, 6)},
+  };
+  for (const Case& c : cases) {
+    ArchiveRun run;
+    ZipMaker().Packed("PACK.ANS", art, c.Packed, c.Method, c.Flags).Write(run.Zip);
+    testing_support::ScriptedMachine m(run.Config(), testing_support::HeadlessScript("Enter wait:1000 Esc wait:2000 Esc"));
+    Recorder rec(m);
+    ASSERT_EQ(RunKestrel(m), 0) << c.What << ": " << m.LastEnd().Message;
+    ASSERT_EQ(rec.Keys.size(), 3u) << c.What;
+    EXPECT_EQ(ListShown(rec.Keys[0].Shown)[0], "PACK.ANS") << c.What;
+    const Screen& viewer = rec.Keys[1].Shown;
+    for (int i = 0; i < 20; ++i) {
+      EXPECT_EQ(ViewerRow(viewer, i + 1), rows[std::size_t(i)]) << c.What << " row " << i + 1;
+      EXPECT_EQ(AttributeAt(viewer, 1, i + 1), PcColour[1 + i % 7] | (i % 2 ? 8 : 0)) << c.What << " row " << i + 1;
+    }
+  }
+}
+
+// A pack with entries the drive leaves out still shows the rest: a name
+// that is not UTF-8 as flagged, an entry no DOS path reaches, a file under
+// a name a file holds.
+TEST(ZipRun, APackWithEntriesLeftOutShowsTheRest) {
+  ArchiveRun run;
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "a/";
+  ZipMaker()
+      .File("FIRST.ANS", "\x1b[0;32mfirst\r\n")
+      .File("BROKEN\xC3\xA9.ANS", "never shown", testing_support::NameCoding::Utf8)
+      .File("DEEP/" + deep + "X.ANS", "never shown")
+      .File("F", "a file")
+      .File("F/IN.ANS", "never shown")
+      .File("LAST.NFO", "last\r\n")
+      .Write(run.Zip, {{"N\xC3\xA9", "N\xFF\xFE"}});
+  testing_support::ScriptedMachine m(run.Config(), testing_support::HeadlessScript("Enter wait:1000 Esc wait:2000 Esc"));
+  Recorder rec(m);
+  ASSERT_EQ(RunKestrel(m), 0) << m.LastEnd().Message;
+  // Nothing of the deep entry either: not even its first folder.
+  EXPECT_EQ(ListShown(rec.Keys[0].Shown), (std::vector<std::string>{"FiRST.ANS", "LAST.NFO", "[C:]", "[D:]"}));
+  EXPECT_EQ(ViewerRow(rec.Keys[1].Shown, 1), "first");
+  ASSERT_EQ(m.DriveNotices().size(), 1u);
+  EXPECT_NE(m.DriveNotices()[0].find("3 entries left out: 1 name that is not UTF-8 as flagged, 1 name deeper than a DOS "
+                                     "path reaches, 1 name another entry holds"),
+            std::string::npos)
+      << m.DriveNotices()[0];
+}
+
 TEST(ZipRun, AnEntryThatCannotBeReadEndsTheRunWithTheRunTimeErrorReport) {
   const std::string art = std::string(70000, '\xdb') + "\r\n";
   struct Case {
@@ -96,9 +163,15 @@ TEST(ZipRun, AnEntryThatCannotBeReadEndsTheRunWithTheRunTimeErrorReport) {
        "(its CRC does not match: the archive is damaged)"},
       {"an encrypted entry", ZipMaker().Encrypted("BAD.ANS", art), 5,
        "Runtime error 5\nopen file D:\\BAD.ANS: access denied (it is encrypted)"},
-      {"an unsupported method", ZipMaker().Raw("BAD.ANS", "?", 6, art.size(), 0), 30,
+      {"an unsupported method", ZipMaker().Raw("BAD.ANS", "?", 98, art.size(), 0), 30,
        "Runtime error 30\nopen file D:\\BAD.ANS: read fault "
-       "(it is compressed with method 6 (imploded), which Kestrel cannot unpack)"},
+       "(it is compressed with method 98 (PPMd), which Kestrel cannot unpack)"},
+      {"a shrunk entry cut short", ZipMaker().Packed("BAD.ANS", art, Shrink(art).substr(0, 100), 1), 23,
+       "Runtime error 23\nblock read of 64512 bytes from D:\\BAD.ANS: data error "
+       "(its compressed data is damaged)"},
+      {"an imploded entry of a bad tree", ZipMaker().Raw("BAD.ANS", "?", 6, art.size(), 0), 23,
+       "Runtime error 23\nblock read of 64512 bytes from D:\\BAD.ANS: data error "
+       "(its compressed data is damaged)"},
   };
   for (const Case& c : cases) {
     ArchiveRun run;
