@@ -77,6 +77,7 @@ int RenderFiles(const Options& options) {
              " would both be drawn to " + job.Output);
     job.Rows = options.Rows.value_or(0);
     job.Ice = options.Ice;
+    job.Columns = options.Columns.value_or(0);
     job.Sauce = options.Sauce;
     job.Aspect = options.Aspect;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;

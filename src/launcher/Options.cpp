@@ -13,6 +13,7 @@
 #include "host/script/KeyScript.h"
 #include "launcher/FileStart.h"
 #include "platform/FileKind.h"
+#include "screen/FileWidth.h"
 
 namespace launcher {
 
@@ -87,6 +88,17 @@ void SetRows(std::string_view value, Options& options) {
   else FailValue("--rows", value, "expected 25 or 50");
 }
 
+void SetColumns(std::string_view value, Options& options) {
+  int n = 0;
+  bool digits = !value.empty() && value.size() <= 4;
+  for (const char c : value) {
+    if (c < '0' || c > '9') digits = false;
+    n = n * 10 + (c - '0');
+  }
+  if (!digits || n < 1 || n > 1000) FailValue("--columns", value, "expected a width from 1 to 1000 columns");
+  options.Columns = n;
+}
+
 void SetSauce(std::string_view value, Options& options) {
   if (value == "on") options.Sauce = true;
   else if (value == "off") options.Sauce = false;
@@ -101,8 +113,8 @@ void SetAspect(std::string_view value, Options& options) {
 
 constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
-    "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
-    "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
+    "       kestrel --render=OUT.png [--rows=25|50] [--ice] [--columns=N] FILE\n"
+    "       kestrel --render=DIR/ [--rows=25|50] [--ice] [--columns=N] FILE...\n"
     "       kestrel --info[=json] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
@@ -158,7 +170,8 @@ const OptionSpec Table[] = {
      "                      read only\n"},
     {"--keys", "", true, Goes::NotWithRender, SetKeys,
      "  --keys=SCRIPT       type these keys, blank-separated:\n"
-     "                        Enter Esc Up Down Left Right PgUp PgDn Home End\n"
+     "                        Enter Esc Up Down Left Right CtrlLeft CtrlRight\n"
+     "                        PgUp PgDn Home End\n"
      "                        F1..F10 Space Plus Minus  'c' (a printable character)\n"
      "                        wait:MS  png:PATH  screen:PATH\n"
      "                      A headless run stops with exit code 125 when the script\n"
@@ -177,8 +190,9 @@ const OptionSpec Table[] = {
      "                      Default: vga, and Kestrel's own when those cannot be read.\n"},
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
-     "                      it after loading it in the Reader model, as one PNG 720\n"
-     "                      pixels wide (640 with 8-pixel letters), and exit; no\n"
+     "                      it after loading it in the Reader model, as one PNG of\n"
+     "                      its full width (720 pixels for 80 columns, 640 with\n"
+     "                      8-pixel letters; at most 255 columns), and exit; no\n"
      "                      window, no terminal. '-' is standard output, if it is\n"
      "                      not a terminal. An output that is one of the files to\n"
      "                      draw is refused (exit code 2)\n"
@@ -188,6 +202,10 @@ const OptionSpec Table[] = {
      "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells or the\n"
      "                      50-row viewer's 9x8 cells. Default: 9x8 when the file's\n"
      "                      SAUCE record names the font \"IBM VGA50\", else 9x16\n"},
+    {"--columns", "", true, Goes::Anywhere, SetColumns,
+     "  --columns=N         the width of a file whose SAUCE record gives none (80 by\n"
+     "                      default); the viewers show up to 255 columns and pan\n"
+     "                      over a picture wider than the screen with Left/Right\n"},
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
@@ -372,6 +390,8 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
+  // The program's own setting, read by its viewers for each file they open.
+  GivenColumns = options.Columns.value_or(0);
   // The program reads the setting from its environment, as DOS programs do.
   if (!options.Sauce) config.Environment.emplace_back("KESTREL_SAUCE", "OFF");
   script.PngCapture = pc::CapturePng;

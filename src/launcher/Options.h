@@ -34,6 +34,7 @@ struct Options {
   std::vector<std::string> Places;  // the DIRECTORY, FILE or PACK.ZIP arguments
   std::optional<std::string> Render;
   std::optional<int> Rows;
+  std::optional<int> Columns;  // --columns: the width of a file that carries none
   bool Ice = false;
   bool Sauce = true;  // --sauce=off: the SAUCE records' hints are not followed
   RenderJob::AspectKind Aspect = RenderJob::AspectKind::Record;

@@ -18,6 +18,7 @@
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
+#include "screen/FileWidth.h"
 #include "screen/Sauce.h"
 #include "screen/SauceHints.h"
 #include "textview/TextView.h"
@@ -35,6 +36,7 @@ std::string DosName;
 pc::PngStream* Output = nullptr;
 std::FILE* OutputFile = nullptr;
 int RowsDrawn = 0;
+int ColumnsDrawn = 0;
 
 // How messages name the output.
 std::string OutputShown(const RenderJob& job) { return job.Output == "-" ? "standard output" : job.Output; }
@@ -82,42 +84,53 @@ void RenderProgram() {
   SetTextMode(screenRows == 50 ? TextMode80x50 : TextMode80x25);
   ApplyTextHints(hints);
   ApplyBit7(Job->Ice || hints.Ice);
+  GivenColumns = Job->Columns;
   const int rows = LoadTextPicture(DosName, screenRows == 50 ? FiftyRows : TwentyFiveRows);
+  GivenColumns = 0;
+  // The picture's whole width, each row's first columns.
+  const int columns = PictureColumns();
+  const std::size_t rowBytes = std::size_t(columns) * 2;
 
   pc::DisplayState d = pc::Machine::Current().Display();
-  d.Columns = 80;
+  d.Columns = columns;
   d.CursorVisible = false;
   d.BlinkPhaseOn = true;  // blinking cells shown lit
   std::array<uint8_t, 768> numbered;
   const std::vector<uint32_t> colours = NumberColours(d, numbered);
   d.Dac = numbered.data();
-  const int width = 80 * d.CharWidth;
+  const int width = columns * d.CharWidth;
   const int height = rows * d.CharHeight;
   // A DOS monitor shows the 400 lines of either text mode as three quarters
-  // of the width: line y of the PNG is line y * 1600 / (3 * width) of the picture.
+  // of the screen's 80 columns: line y of the PNG is line y * 1600 / (3 *
+  // 80 cells) of the picture, whatever its width.
   const bool stretch = Job->Aspect == RenderJob::AspectKind::Dos ||
                        (Job->Aspect == RenderJob::AspectKind::Record && hints.Stretched);
-  const int64_t shown = stretch ? 3 * int64_t(width) : 1600;
+  const int64_t shown = stretch ? 3 * int64_t(80 * d.CharWidth) : 1600;
   const auto sourceLine = [&](int64_t y) { return y * 1600 / shown; };
   const int outputHeight = int((int64_t(height) * shown + 1599) / 1600);
   if (!Output->Begin(OutputFile, width, outputHeight, colours, texts)) CannotWrite();
 
-  std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
+  std::vector<uint8_t> cells(std::size_t(BandRows) * rowBytes);
   std::vector<uint8_t> lines, written;
   pc::Picture band;
   const TextRow* row = PictureRows();
-  const std::size_t lineBytes = std::size_t(width / 2);
+  // Two dots a byte, each line on its own: a picture of an odd width (255
+  // columns of 9 dots) ends its lines in half a byte.
+  const std::size_t lineBytes = std::size_t(width + 1) / 2;
   int64_t outputLine = 0;
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
     for (int i = 0; i < n; ++i, row = row->Next)
-      std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells.data(), RowBytes);
+      std::memcpy(cells.data() + std::size_t(i) * rowBytes, row->Data(), rowBytes);
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
     lines.assign(std::size_t(band.Height) * lineBytes, 0);
-    for (std::size_t i = 0; i + 1 < band.Pixels.size(); i += 2)
-      lines[i / 2] = uint8_t((band.Pixels[i] >> 2 & 15) << 4 | (band.Pixels[i + 1] >> 2 & 15));
+    for (int y = 0; y < band.Height; ++y) {
+      const uint32_t* dots = &band.Pixels[std::size_t(y) * std::size_t(width)];
+      uint8_t* out = &lines[std::size_t(y) * lineBytes];
+      for (int x = 0; x < width; ++x) out[x / 2] |= uint8_t((dots[x] >> 2 & 15) << (x % 2 == 0 ? 4 : 0));
+    }
     // The band's lines, each as many times as the stretch gives it.
     const int64_t first = int64_t(done) * d.CharHeight, end = first + band.Height;
     written.clear();
@@ -131,6 +144,7 @@ void RenderProgram() {
   FreeRows();
   UndoTextHints(hints);
   RowsDrawn = rows;
+  ColumnsDrawn = columns;
 }
 
 }  // namespace
@@ -169,6 +183,7 @@ RenderResult RenderToPng(const RenderJob& job) {
   DosName = dosPath.substr(dosPath.rfind('\\') + 1);
   Output = &output;
   RowsDrawn = 0;
+  ColumnsDrawn = 0;
   bool ran = false;
   const auto draw = [&](std::FILE* file) {
     OutputFile = file;
@@ -196,6 +211,7 @@ RenderResult RenderToPng(const RenderJob& job) {
     result.Message = OutputShown(job) + ": " + unwritten;
   }
   result.Rows = RowsDrawn;
+  result.Columns = ColumnsDrawn;
   return result;
 }
 

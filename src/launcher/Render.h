@@ -17,6 +17,7 @@ struct RenderJob {
   int Rows = 0;                 // the viewer's 25 rows (9x16 cells) or 50 (9x8); 0: 50 where
                                 // the record asks for "IBM VGA50", else 25
   bool Ice = false;             // attribute bit 7 as bright backgrounds, not blinking
+  int Columns = 0;              // the width of a file that carries none; 0: 80
   bool Sauce = true;            // what the file's SAUCE record asks for: iCE colours, 8-pixel
                                 // letters, the 50-row font, a code page, the aspect
   // The picture as the dots are (square), stretched to a DOS monitor's 4:3
@@ -33,6 +34,7 @@ struct RenderResult {
   int ExitCode = 0;     // 0; 1 when the output cannot be written; N for run-time error N
   std::string Message;  // what went wrong, for the user
   int Rows = 0;         // rows drawn
+  int Columns = 0;      // columns drawn
   std::string FontProblem;  // why the VGA fonts asked for could not be read
 };
 

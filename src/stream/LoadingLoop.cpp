@@ -27,7 +27,7 @@ void RunSteppedLoadingLoop(AnsiTarget& target, StreamReader& reader) {
       reader.PacingCounter = uint16_t(reader.PacingCounter + (source.Consumed() - passStart));
       PaceWait(reader);
     }
-    if (b == LineFeed || cursor.Column == LastColumn + 1) {
+    if (b == LineFeed || cursor.Column == cursor.Width + 1) {
       cursor.Column = 1;
       target.NewLine();
     }

@@ -45,30 +45,41 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
   return n < room ? n : room;
 }
 
+// Where a picture's lines wrap, for the loop that is a template on it: an
+// 80-column picture's width is a constant there, so its loop is the one it
+// always was; a wider (or narrower) one reads the cursor's.
+struct NarrowColumns80 {
+  static constexpr unsigned Last(const CursorState&) { return LastColumn; }
+};
+struct ColumnsOfCursor {
+  static unsigned Last(const CursorState& c) { return c.Width; }
+};
+
 // A sequence from the memo (seen) whose final byte is just before after:
 // acted on and taken with the caller's take and line end, and true; false
 // for a private mode ("=", "?"), which reads on from the source and is the
 // caller's, nothing taken. Inline in both loops, whose takes differ. The
 // final byte stays a value of its own here, not a parameter: passed in, it
 // went to the stack in the loop, in front of the switch on it.
-template <class Target, class Take, class LineEnd>
+template <class Columns, class Target, class Take, class LineEnd>
 [[gnu::always_inline]] inline bool ActOnRememberedSequence(Target& target, ByteSource& source,
                                                            const SequenceMemo::Entry& seen, const uint8_t* after,
                                                            const Take& take, const LineEnd& lineEnd) {
+  const unsigned last = Columns::Last(target.Cursor);
   // The final byte read from the file, not from the entry: the branches on
   // it need not wait for the memo's load.
   const uint8_t final = after[-1];
   if (HasEffect(final)) {
-    // m, C or D: the column stays in 1-80, and no line ends.
-    seen.Effect().ApplyTo(target.Cursor);
+    // m, C or D: the column stays in 1 to the width, and no line ends.
+    seen.Effect().ApplyTo(target.Cursor, last);
     take(after);
     return true;
   }
   if (final == '=' || final == '?') return false;
   // The rest read nothing more from the source: it stays where it is.
   take(after);
-  const uint8_t last = ExecuteOtherSequence(target, source, final, seen.Params);
-  if (last == ControlBytes::LineFeed || target.Cursor.Column == LastColumn + 1) lineEnd();
+  const uint8_t b = ExecuteOtherSequence(target, source, final, seen.Params, last);
+  if (b == ControlBytes::LineFeed || target.Cursor.Column == last + 1) lineEnd();
   return true;
 }
 
@@ -83,12 +94,13 @@ struct LoadingPosition {
 // test, the dispatch and the line end, from p (not at end) in a block whose
 // data ends at end. Out of line: the loop runs its common passes itself and
 // leaves only the others, and their registers, to this.
-template <class Target>
+template <class Columns, class Target>
 [[gnu::noinline]] LoadingPosition LoadingPass(Target& target, StreamReader& reader, ByteSource& source,
                                               SequenceMemo& memo, const uint8_t* p, const uint8_t* end) {
   using namespace ControlBytes;
   using Writer = decltype(target.Cells());
   CursorState& cursor = target.Cursor;
+  const unsigned last = Columns::Last(cursor);
   // The source is told where the pass stands before anything else reads
   // from it, and a block's last byte taken reads the next block at once, as
   // NextByte does.
@@ -114,19 +126,19 @@ template <class Target>
       take(p + 1);
       return {p, nullptr};
     }
-    const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
+    const std::size_t room = std::size_t(last + 1 - cursor.Column);
     const Writer cells = target.Cells();
-    uint8_t column = cursor.Column;
+    unsigned column = cursor.Column;
     if constexpr (Writer::KeyboardUntouched) {
       if (KeyWaiting()) [[unlikely]] {
         // A key came: this pass alone, and the next passes test again.
         ReadKeyDuringLoading(reader);
-        cells.Put(column++, *p);
+        cells.Put(uint8_t(column++), *p);
         take(p + 1);
       } else {
         const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
-        cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - reader.Buffer));
-        column = uint8_t(column + count);
+        cells.PutRun(uint8_t(column), p, count, std::size_t(end - p), std::size_t(p - reader.Buffer));
+        column = unsigned(column + count);
         take(p + count);
       }
     } else {
@@ -136,19 +148,19 @@ template <class Target>
         const uint8_t b = *q++;
         bool stop = false;
         if (KeyWaiting()) [[unlikely]] {
-          cursor.Column = column;
+          cursor.Column = uint16_t(column);
           ReadKeyDuringLoading(reader);
           stop = reader.StopRequested;
         }
-        cells.Put(column, b);
+        cells.Put(uint8_t(column), b);
         ++column;
         // After Esc the pass ends as any other; the next one stops.
         if (q == limit || !IsPlain(*q) || stop) break;
       }
       take(q);
     }
-    cursor.Column = column;
-    if (column == LastColumn + 1) lineEnd();
+    cursor.Column = uint16_t(column);
+    if (column == last + 1) lineEnd();
     return {p, end};
   }
 
@@ -163,22 +175,22 @@ template <class Target>
     case ByteKind::Esc: {
       const SequenceMemo::Entry* seen = nullptr;
       const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
-      uint8_t last;
+      uint8_t taken;
       if (after != nullptr) {
-        if (ActOnRememberedSequence(target, source, *seen, after, take, lineEnd)) break;
+        if (ActOnRememberedSequence<Columns>(target, source, *seen, after, take, lineEnd)) break;
         // A private mode reads on from the source; its final byte is read
         // before the take, which may read the next block over it.
         const uint8_t final = after[-1];
         take(after);
         source.Skip(p);
-        last = ExecuteOtherSequence(target, source, final, seen->Params);
+        taken = ExecuteOtherSequence(target, source, final, seen->Params, last);
       } else {
         source.Skip(p);
-        last = DispatchControl(target, source, Esc);
+        taken = DispatchControl(target, source, Esc);
       }
       load();
       if (source.PastEnd()) break;
-      if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
+      if (taken == LineFeed || cursor.Column == last + 1) lineEnd();
       break;
     }
     case ByteKind::LineFeed:
@@ -214,12 +226,8 @@ template <class Target>
 // a private mode, an ESC at a block's end, any run of a writer that may
 // bring a key) is LoadingPass's, so that the position, the end and the
 // block's start stay in registers here.
-template <class Target>
-void RunLoadingLoop(Target& target, StreamReader& reader) {
-  if (reader.Bps != 0 && reader.Model != ModelReader) {
-    RunSteppedLoadingLoop(target, reader);
-    return;
-  }
+template <class Columns, class Target>
+void RunLoadingLoopAt(Target& target, StreamReader& reader) {
   using namespace ControlBytes;
   using Writer = decltype(target.Cells());
   ByteSource source(reader);
@@ -256,16 +264,17 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
       // A writer that may bring a key tests for one at every cell: LoadingPass.
       if constexpr (Writer::KeyboardUntouched) {
         if (IsPlain(b)) {
-          const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
+          const unsigned last = Columns::Last(cursor);
+          const std::size_t room = std::size_t(last + 1 - cursor.Column);
           const Writer cells = target.Cells();
-          uint8_t column = cursor.Column;
+          unsigned column = cursor.Column;
           // A single cell between two sequences is the commonest run of all.
           const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
-          cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - buffer));
-          column = uint8_t(column + count);
+          cells.PutRun(uint8_t(column), p, count, std::size_t(end - p), std::size_t(p - buffer));
+          column = unsigned(column + count);
           take(p + count);
-          cursor.Column = column;
-          if (column == LastColumn + 1) lineEnd();
+          cursor.Column = uint16_t(column);
+          if (column == last + 1) lineEnd();
           continue;
         }
       }
@@ -273,7 +282,8 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         if (p + 1 != end) [[likely]] {
           const SequenceMemo::Entry* seen = nullptr;
           const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-          if (after != nullptr && ActOnRememberedSequence(target, source, *seen, after, take, lineEnd)) continue;
+          if (after != nullptr && ActOnRememberedSequence<Columns>(target, source, *seen, after, take, lineEnd))
+            continue;
         }
       } else if (b == CarriageReturn) {
         take(p + 1);
@@ -288,7 +298,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         continue;
       }
     }
-    const LoadingPosition next = LoadingPass(target, reader, source, memo, p, end);
+    const LoadingPosition next = LoadingPass<Columns>(target, reader, source, memo, p, end);
     p = next.Position;
     if (next.End == nullptr) break;
     end = next.End;
@@ -297,4 +307,18 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   source.Skip(p);
   reader.PacingCounter = 0;
   source.Store();
+}
+
+// The loop for the picture's width: the one an 80-column picture always had,
+// or the same with the cursor's width (Cursor.Width, set before loading).
+template <class Target>
+void RunLoadingLoop(Target& target, StreamReader& reader) {
+  if (reader.Bps != 0 && reader.Model != ModelReader) {
+    RunSteppedLoadingLoop(target, reader);
+    return;
+  }
+  if (target.Cursor.Width == LastColumn)
+    RunLoadingLoopAt<NarrowColumns80>(target, reader);
+  else
+    RunLoadingLoopAt<ColumnsOfCursor>(target, reader);
 }

@@ -20,12 +20,16 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // itself and then calls FreeRows. Returns how many rows from Head the file
 // reached: up to the last row it wrote to or moved the cursor to, so neither
 // the blank rows that fill the window nor the row a final line end opens.
+// The picture is as wide as TextFileWidth says (screen/FileWidth.h), and its
+// rows are TextViewer.Pitch cells.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 // The first row of the picture LoadTextPicture loaded: Head of the list.
 const TextRow* PictureRows();
+// Its width in columns: the cells of each row that are the picture's.
+int PictureColumns();
 
-// Cells of (character, attribute) from column on in a row of 160 bytes;
-// characters[-behind, readable) may be read.
+// Cells of (character, attribute) from column on in a row of 160 bytes or
+// more; characters[-behind, readable) may be read.
 inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, std::size_t count,
                        std::size_t readable, std::size_t behind, uint8_t attribute) {
   uint8_t* cells = row + std::size_t(column - 1) * 2;
@@ -77,7 +81,7 @@ class TextTarget final : public AnsiTarget {
     uint8_t* Screen;  // column 1 of its screen row; null in the Reader model
     uint8_t Attribute;
     void Put(uint8_t column, uint8_t character) const { PutRun(column, &character, 1, 1, 0); }
-    // count cells from column on, 1 at least and never past column 80;
+    // count cells from column on, 1 at least and never past the picture's width;
     // characters[-behind, readable) may be read.
     void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t readable,
                 std::size_t behind) const {
@@ -116,6 +120,14 @@ struct TextViewerRecord {
   bool Pause = false;
   uint8_t Model = ModelViewer;
   uint8_t* Video = nullptr;  // text video memory
+  // The picture's width (Target.Cursor.Width), and the cells of a row, in
+  // the list and in video memory: 80, or for a wider picture its width made
+  // even, which the CRTC's offset register counts in pairs of cells.
+  int Columns = 80;
+  int Pitch = 80;
+  int PitchBytes = RowBytes;
+  // How far the screen is panned to the right, in pixels.
+  int PanX = 0;
   uint8_t LastKey = 0;
   // Rows appended since the last clear, and the furthest row from Head that
   // the file reached (written to, or moved to by a cursor command).
@@ -141,7 +153,7 @@ inline void AppendRow() { TextViewer.Target.Cursor.CurrentRow = TextViewer.Rows.
 inline TextTarget::CellWriter TextTarget::Cells() {
   TextViewerRecord& v = TextViewer;
   if (v.Appended + v.ScreenRow > v.Reached) v.Reached = v.Appended + v.ScreenRow;
-  return {static_cast<TextRow*>(Cursor.CurrentRow)->Cells.data(),
-          v.Model == ModelViewer ? v.Video + (v.ScreenRow - 1) * RowBytes : nullptr,
+  return {static_cast<TextRow*>(Cursor.CurrentRow)->Data(),
+          v.Model == ModelViewer ? v.Video + (v.ScreenRow - 1) * v.PitchBytes : nullptr,
           uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
 }

@@ -91,6 +91,38 @@ TEST(Info, TellsTheRecordInWords) {
             "  Size:      width not given, height not given\n");
 }
 
+// The viewers hold 255 columns: a wider picture is cut there, and --info
+// says so; one of 255 columns is whole.
+TEST(Info, SaysWhenTheViewersCutAPicture) {
+  TempDir dir;
+  SauceFields wide;
+  wide.Title = "very wide";
+  wide.TInfo1 = 400;
+  dir.Write("wide.ans", WithSauce("art", wide));
+  SauceFields whole = wide;
+  whole.TInfo1 = 255;
+  dir.Write("whole.ans", WithSauce("art", whole));
+  SauceFields bin = wide;
+  bin.DataType = 5;
+  bin.FileType = 150;
+  bin.TInfo1 = 0;
+  dir.Write("wide.bin", WithSauce("cells", bin));
+
+  const launcher::SauceInfo cut = launcher::ReadSauceOf(FileIn(dir, "wide.ans"));
+  const std::string text = launcher::SauceText("wide.ans", cut);
+  EXPECT_NE(text.find("  Size:      400 columns, 25 rows\n"
+                      "  Shown:     the first 255 of its 400 columns (the viewers hold 255)\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(launcher::SauceJson("wide.ans", cut).find("\"width\":400,\"height\":25,\"shownWidth\":255,"),
+            std::string::npos);
+  const std::string binText = launcher::SauceText("wide.bin", launcher::ReadSauceOf(FileIn(dir, "wide.bin")));
+  EXPECT_NE(binText.find("the first 255 of its 300 columns"), std::string::npos) << binText;
+  const launcher::SauceInfo full = launcher::ReadSauceOf(FileIn(dir, "whole.ans"));
+  EXPECT_EQ(launcher::SauceText("whole.ans", full).find("Shown"), std::string::npos);
+  EXPECT_EQ(launcher::SauceJson("whole.ans", full).find("shownWidth"), std::string::npos);
+}
+
 TEST(Info, GivesOneJsonObjectALineWithItsTextsEscaped) {
   TempDir dir;
   dir.Write("dawn.ans", WithSauce("art", Dawn()));

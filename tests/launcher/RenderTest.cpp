@@ -12,6 +12,7 @@
 #include "platform/Machine.h"
 #include "shell/Shell.h"
 #include "support/PngRead.h"
+#include "support/SauceMaker.h"
 #include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 
@@ -115,6 +116,44 @@ TEST(Render, EveryBandIsWhatTheViewerShowsOfTheSameRows) {
   ExpectScreenIsBand(screens[0], r.Picture, 0, 25, "Home");
   ExpectScreenIsBand(screens[1], r.Picture, 25, 25, "PgDn");
   ExpectScreenIsBand(screens[2], r.Picture, 36, 25, "PgDn at the end");
+}
+
+// The picture's whole width: SAUCE's, else --columns, else 80; at most 255.
+TEST(Render, APictureIsDrawnAtItsFullWidth) {
+  struct Case {
+    const char* Name;
+    int Sauce;    // TInfo1, 0 for no record
+    int Columns;  // --columns, 0 for none
+    int Width;    // in cells
+  };
+  const Case cases[] = {
+      {"plain", 0, 0, 80},          {"given", 0, 160, 160},      {"given narrow", 0, 40, 40},
+      {"recorded", 132, 0, 132},    {"recorded over given", 132, 160, 132},
+      {"cut", 400, 0, 255},         {"given over 255", 0, 1000, 255},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    // One line of 300 cells: it wraps at the width.
+    std::string art;
+    for (int i = 0; i < 300; ++i) art += char('A' + i % 26);
+    testing_support::SauceFields sauce;
+    sauce.Title = "wide";
+    sauce.TInfo1 = uint16_t(c.Sauce);
+    dir.Write("W.ANS", c.Sauce == 0 ? art : testing_support::WithSauce(art, sauce));
+    launcher::RenderJob job;
+    job.File = FileIn(dir, "W.ANS");
+    job.Output = (dir.Path() / "w.png").string();
+    job.Columns = c.Columns;
+    const launcher::RenderResult result = launcher::RenderToPng(job);
+    ASSERT_EQ(result.ExitCode, 0) << result.Message;
+    EXPECT_EQ(result.Columns, c.Width);
+    EXPECT_EQ(result.Rows, (300 + c.Width - 1) / c.Width);
+    pc::Picture picture;
+    ASSERT_TRUE(testing_support::ReadPngFile(job.Output, picture));
+    EXPECT_EQ(picture.Width, c.Width * 9);
+    EXPECT_EQ(picture.Height, result.Rows * 16);
+  }
 }
 
 TEST(Render, FiftyRowsAreTheFiftyRowViewersScreens) {

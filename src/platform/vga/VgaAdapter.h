@@ -100,6 +100,11 @@ class VgaAdapter {
   mutable std::vector<uint8_t> fontCache_;
   mutable uint32_t fontCacheVersion_ = ~0u;
   mutable int fontCacheHeight_ = 0;
+  // The shown cells of a text line longer than the screen (the offset
+  // register's pitch), or panned by pixels: gathered row by row, the panned
+  // ones one cell wider.
+  mutable std::vector<uint8_t> textShown_;
+  mutable std::vector<uint8_t> textPanned_;
 };
 
 }  // namespace pc
