@@ -2,6 +2,7 @@
 
 #include "cells/Blend.h"
 #include "cells/CellRenderer.h"
+#include "formats/CellLoop.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
@@ -254,9 +255,17 @@ void EndGraphicsView() {
 
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
   if (!StartGraphicsView(modeIndex, cellSize, model)) return;
+  // A picture of cells is drawn from its cells; of its look only bit 7
+  // applies, the miniature has no letters.
+  const PictureFormat format = ReadPictureFormat(ShortText<12>(fileName).View());
+  if (format.Ice) V.Target.BrightBackgrounds = true;
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);
-  RunLoadingLoop(V.Target, V.Reader);
+  if (format.Kind == PictureKind::Text) {
+    RunLoadingLoop(V.Target, V.Reader);
+  } else {
+    RunPictureLoop(V.Target, V.Reader, format);
+  }
   CloseStream(V.Reader);
   PlaceGraphicsWindow();
   RunGraphicsKeyLoop();

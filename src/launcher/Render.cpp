@@ -77,6 +77,8 @@ void RenderProgram() {
     if (!record.Group.Empty()) texts.emplace_back("Description", Utf8Of(record.Group.View()));
   }
   const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
+  // A damaged picture draws what it has; one with nothing is refused.
+  if (rows == 0) throw pc::ProgramEnd{1, "nothing in it to draw: no cells of a picture"};
 
   pc::DisplayState d = pc::Machine::Current().Display();
   d.Columns = 80;

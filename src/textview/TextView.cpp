@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/CellLoop.h"
+#include "formats/PictureLook.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
@@ -118,8 +120,28 @@ void Load(std::string_view name, uint16_t bps, uint8_t model) {
   c.Background = 0;
   ClearWholeScreen(0x07);
   OpenStream(V.Reader, name, bps, model);
-  RunLoadingLoop(V.Target, V.Reader);
+  if (V.Format.Kind == PictureKind::Text) {
+    RunLoadingLoop(V.Target, V.Reader);
+  } else {
+    V.CellsShown = RunPictureLoop(V.Target, V.Reader, V.Format);
+  }
   CloseStream(V.Reader);
+}
+
+// A picture that is not ANSI text gets a text mode of its own, and its font,
+// palette and letters in it; the rows follow its letters' height. Returns
+// whether a mode was set.
+bool PrepareScreen(std::string_view name, uint8_t modeIndex) {
+  V.Format = ReadPictureFormat(name);
+  V.ScreenRows = TextRowsFor(modeIndex);
+  if (V.Format.Kind == PictureKind::Text) return false;
+  // Pictures with fonts of their own are drawn in letters of 16 lines
+  // unless their font says otherwise.
+  const bool ownLetters = V.Format.Kind == PictureKind::XBin || V.Format.Kind == PictureKind::ArtWorx ||
+                          V.Format.Kind == PictureKind::IceDraw;
+  SetTextMode(V.ScreenRows == 50 && !ownLetters ? TextMode80x50 : TextMode80x25);
+  V.ScreenRows = PictureScreenRows(ShowPictureLook(name, V.Format), ShownColumns);
+  return true;
 }
 
 }  // namespace
@@ -219,16 +241,16 @@ void TextTarget::NewLine() {
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
-  V.ScreenRows = TextRowsFor(modeIndex);
   V.SavedTextMode = GetTextMode();
+  const bool modeSet = PrepareScreen(name.View(), modeIndex) || V.ScreenRows == 25;
   V.Pause = pause;
   V.Model = model;
   V.Reader.PacingThreshold = uint16_t(bps / 144);
   V.ScreenRow = 1;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
-  if (V.ScreenRows == 25) SetTextMode(TextMode80x25);
+  if (modeSet && V.Format.Kind == PictureKind::Text) SetTextMode(TextMode80x25);
   V.Video = RealPointer(VideoSegment, 0);
-  ApplyBit7(Settings.BackgroundIntensity);
+  ApplyBit7(Settings.BackgroundIntensity || V.Format.Ice);
   HideCursor();
   Load(name.View(), bps, model);
   if (V.Model == ModelReader) {
@@ -240,7 +262,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 
   FadeToRed();
   FreeRows();
-  if (V.ScreenRows == 25) SetTextMode(V.SavedTextMode);
+  // The mode set gives back the VGA's own font, letters and palette.
+  if (modeSet) SetTextMode(V.SavedTextMode);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
 }
@@ -248,12 +271,14 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
-  V.ScreenRows = TextRowsFor(modeIndex);
+  if (PrepareScreen(name.View(), modeIndex) && V.Format.Ice) ApplyBit7(true);
   V.Model = ModelReader;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
   V.Video = RealPointer(VideoSegment, 0);
   Load(name.View(), 0, ModelReader);
   V.Rows.WindowToStart(V.ScreenRows);
+  // A picture of cells that showed none has nothing to draw.
+  if (V.Format.Kind != PictureKind::Text && V.CellsShown == 0) return 0;
   return V.Reached;
 }
 

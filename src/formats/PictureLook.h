@@ -1,0 +1,22 @@
+// What a picture brings to the screen besides its cells: its font into the
+// character generator through the BIOS font services, its palette into the
+// DAC, its letters' width through the sequencer. All of it is the file's only
+// while it is shown: a text mode set afterwards gives back the VGA's own.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "formats/PictureFormat.h"
+
+// The text mode the viewer is in: the file's font (a whole one; a cut one is
+// left out), palette and letters. Returns the character height in effect.
+int ShowPictureLook(std::string_view name, const PictureFormat& format);
+
+// The VGA's character clock: 8 dots a character (the 25 MHz clock, so the
+// frame keeps its 70 Hz) instead of 9.
+void SelectEightDotLetters();
+
+// How many rows of the given width the text screen shows at this character
+// height: 400 lines of them, as many as the 32 KiB text window holds.
+int PictureScreenRows(int charHeight, int columns);
