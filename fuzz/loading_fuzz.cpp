@@ -1,6 +1,7 @@
 // Arbitrary bytes through the loading loop into the grid target, as a file
-// on a drive of a booted virtual PC. Checks what the interpreter promises:
-// cells only in columns 1-80, the cursor inside the window, no byte handed
+// on a drive of a booted virtual PC, at a picture width chosen by the size
+// (80 most often, and 132, 160, 255 and a narrow 41). Checks what the
+// interpreter promises: cells only in columns 1 to the width, the cursor inside the window, no byte handed
 // out past the file, and a loop that ends; and that the loop's fast roads
 // (runs taken whole, remembered sequences, the text viewer's cell stores)
 // give the cells, cursor and reached row of the interpreter taken one byte
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/Machine.h"
+#include "screen/FileWidth.h"
 #include "screen/MainScreen.h"
 #include "stream/LoadingLoop.h"
 #include "support/GridTarget.h"
@@ -66,6 +68,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // that the input stays plain ANSI.
   testing_support::GridTarget target(size % 2 ? 25 : 50, size % 4 >= 2);
   target.BrightBackgrounds = size % 8 >= 4;
+  // The width the text viewer takes for the file: the command line's, unless
+  // the bytes end in a SAUCE record of their own.
+  static constexpr int Widths[8] = {80, 80, 80, 80, 132, 160, 255, 41};
+  GivenColumns = Widths[size / 8 % 8];
+  const uint16_t width = uint16_t(TextFileWidth("F.ANS").ViewColumns);
+  target.Cursor.Width = width;
   StreamReader reader;
   OpenStream(reader, "F.ANS", 0, ModelReader);
   RunLoadingLoop(target, reader);
@@ -76,13 +84,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   target.Check();
   if (!target.Fault.empty()) Fail(target.Fault);
-  if (target.Cursor.Column < 1 || target.Cursor.Column > 80) Fail("Column left 1-80 after loading");
+  if (target.Cursor.Column < 1 || target.Cursor.Column > width) Fail("Column left 1 to the width after loading");
   if (target.Cursor.Foreground > 15 || target.Cursor.Background > 15) Fail("colour out of range");
   if (!target.BrightBackgrounds && target.Cursor.Background > 7) Fail("bright background without the setting");
   CloseStream(reader);
 
   testing_support::GridTarget reference(target.WindowRows, target.GraphicsRules);
   reference.BrightBackgrounds = target.BrightBackgrounds;
+  reference.Cursor.Width = width;
   testing_support::ReferenceLoad(reference, "F.ANS");
   {
     if (reference.Rows.size() != target.Rows.size()) Fail("rows differ from the interpreter's");
@@ -100,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const CursorState& cursor = TextViewer.Target.Cursor;
     const CursorState& b = reference.Cursor;
     if (!SameColumnsAndColours(cursor, b)) Fail("the text viewer's cursor differs from the interpreter's");
+    if (TextViewer.Columns != width) Fail("the text viewer took another width");
     std::size_t r = 0;
     for (const TextRow* row = TextViewer.Rows.Head; row != nullptr; row = row->Next, ++r) {
       if (r >= reference.Rows.size()) Fail("the text viewer has more rows than the interpreter");
@@ -108,15 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Fail("the text viewer's current row differs from the interpreter's");
       if ((row == cursor.SavedRow) != (&reference.Rows[r] == b.SavedRow))
         Fail("the text viewer's saved row differs from the interpreter's");
-      for (std::size_t c = 0; c < 80; ++c) {
-        const testing_support::GridCell& cell = reference.Rows[r].Cells[c];
+      const uint8_t* cells = row->Data();
+      for (std::size_t c = 0; c < std::size_t(TextViewer.Pitch); ++c) {
+        // Past the width the row stays blank.
+        const testing_support::GridCell blank;
+        const testing_support::GridCell& cell = c < width ? reference.Rows[r].Cells[c] : blank;
         const uint8_t attribute = uint8_t(cell.Foreground + 16 * cell.Background + (cell.Blink ? 128 : 0));
-        if (row->Cells[2 * c] != cell.Character || row->Cells[2 * c + 1] != attribute)
+        if (cells[2 * c] != cell.Character || cells[2 * c + 1] != attribute)
           Fail("the text viewer's cells differ from the interpreter's");
       }
     }
     if (r != reference.Rows.size()) Fail("the text viewer has fewer rows than the interpreter");
     FreeRows();
   }
+  GivenColumns = 0;
   return 0;
 }

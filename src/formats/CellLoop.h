@@ -17,10 +17,6 @@
 #include "stream/LoadingLoop.h"
 #include "stream/StreamReader.h"
 
-// The columns a row of the viewers holds; a file's columns beyond them are
-// not shown.
-constexpr uint16_t ShownColumns = LastColumn;
-
 // A target's writer that takes (character, attribute) pairs whole.
 template <class Writer>
 concept PairWriter = requires(const Writer w, const uint8_t* p) { w.PutPairs(uint8_t(1), p, std::size_t(1)); };
@@ -30,7 +26,7 @@ template <class Target>
 class CellSink {
  public:
   CellSink(Target& target, StreamReader& reader, const ByteSource& source, uint16_t width, uint64_t limit)
-      : target_(target), reader_(reader), source_(source), width_(width), left_(limit),
+      : target_(target), reader_(reader), source_(source), width_(width), shownColumns_(target.Cursor.Width), left_(limit),
         paced_(reader.Bps != 0 && reader.Model != ModelReader), passStart_(source.Consumed()) {}
 
   bool Paced() const { return paced_; }
@@ -48,16 +44,17 @@ class CellSink {
       if (n > left_) n = std::size_t(left_);
       if (KeyWaiting()) ReadKeyDuringLoading(reader_);
       if (reader_.StopRequested) return false;
-      if (column_ < ShownColumns) {
-        const std::size_t shown = n < std::size_t(ShownColumns - column_) ? n : std::size_t(ShownColumns - column_);
-        Write(uint8_t(column_ + 1), pairs, shown);
+      if (column_ < shownColumns_) {
+        const std::size_t room = std::size_t(shownColumns_ - column_);
+        const std::size_t shown = n < room ? n : room;
+        Write(uint16_t(column_ + 1), pairs, shown);
         shown_ += shown;
       }
       column_ = uint16_t(column_ + n);
       left_ -= n;
       pairs += 2 * n;
       count -= n;
-      target_.Cursor.Column = uint8_t(column_ < ShownColumns ? column_ + 1 : ShownColumns);
+      target_.Cursor.Column = uint16_t(column_ < shownColumns_ ? column_ + 1 : shownColumns_);
       if (paced_) Pace();
       if (column_ == width_) {
         column_ = 0;
@@ -69,10 +66,10 @@ class CellSink {
   }
 
  private:
-  void Write(uint8_t column, const uint8_t* pairs, std::size_t count) {
+  void Write(uint16_t column, const uint8_t* pairs, std::size_t count) {
     using Writer = decltype(target_.Cells());
     if constexpr (PairWriter<Writer>) {
-      target_.Cells().PutPairs(column, pairs, count);
+      target_.Cells().PutPairs(uint8_t(column), pairs, count);
     } else {
       CursorState& c = target_.Cursor;
       for (std::size_t i = 0; i < count; ++i, ++column) {
@@ -86,7 +83,7 @@ class CellSink {
           c.Blink = (attribute & 0x80) != 0;
         }
         c.Column = column;
-        target_.Cells().Put(column, pairs[2 * i]);
+        target_.Cells().Put(uint8_t(column), pairs[2 * i]);
       }
     }
   }
@@ -103,6 +100,9 @@ class CellSink {
   StreamReader& reader_;
   const ByteSource& source_;
   uint16_t width_;
+  // The columns the target's rows hold (Cursor.Width): a file's columns
+  // beyond them are not shown.
+  uint16_t shownColumns_;
   uint16_t column_ = 0;  // from 0, in the file's row
   uint64_t left_;
   uint64_t shown_ = 0;
@@ -223,7 +223,8 @@ void IceDrawCells(CellSink<Target>& sink, ByteSource& source, int32_t end) {
 
 }  // namespace formats_detail
 
-// PCBoard: text with @X colours, @CLS@ and @POS:nn@, 80 columns wide.
+// PCBoard: text with @X colours, @CLS@ and @POS:nn@, lines wrapping at the
+// cursor's width (80 unless the record gives more).
 template <class Target>
 class PcBoardText {
  public:
@@ -349,7 +350,8 @@ class PcBoardText {
   }
 
   void MoveTo(int column) {
-    target_.Cursor.Column = uint8_t(column < 1 ? 1 : column > LastColumn ? LastColumn : column);
+    const int last = target_.Cursor.Width;
+    target_.Cursor.Column = uint16_t(column < 1 ? 1 : column > last ? last : column);
   }
 
   void LineEnd() {
@@ -374,7 +376,7 @@ class PcBoardText {
         return;
       case '\t': {
         const int next = ((c.Column - 1) / 8 + 1) * 8 + 1;
-        if (next > LastColumn) {
+        if (next > c.Width) {
           LineEnd();
         } else {
           c.Column = uint8_t(next);
@@ -384,7 +386,7 @@ class PcBoardText {
       default:
         target_.PutCell(c.Column, b);
         ++shown_;
-        if (++c.Column == LastColumn + 1) LineEnd();
+        if (++c.Column == c.Width + 1) LineEnd();
         return;
     }
   }

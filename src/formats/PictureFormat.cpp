@@ -3,10 +3,13 @@
 #include <cstring>
 
 #include "platform/Platform.h"
+#include "screen/FileWidth.h"
 
 namespace {
 
 uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+
+uint16_t ColumnsOf(const PictureWidth& width) { return uint16_t(width.Columns > 0xFFFF ? 0xFFFF : width.Columns); }
 
 bool HasExtension(std::string_view name, std::string_view extension) {
   const std::size_t dot = name.rfind('.');
@@ -112,13 +115,8 @@ PictureFormat ArtWorx(uint32_t end) {
 PictureFormat Bin(const SauceRecord* record, uint32_t end) {
   PictureFormat f;
   f.Kind = PictureKind::Bin;
-  f.Width = 160;
+  f.Width = ColumnsOf(WidthOfPicture(NoFormatColumns, record, GivenColumns, BinDefaultColumns));
   if (record != nullptr && record->DataType == SauceDataBinaryText) {
-    if (record->FileType != 0) {
-      f.Width = uint16_t(record->FileType * 2);
-    } else if (record->TInfo1 != 0) {
-      f.Width = record->TInfo1;
-    }
     f.Ice = (record->Flags & SauceIceColours) != 0;
     f.EightDots = (record->Flags & SauceSpacingMask) == SauceSpacing8;
   }
@@ -126,9 +124,10 @@ PictureFormat Bin(const SauceRecord* record, uint32_t end) {
   return f;
 }
 
-PictureFormat PcBoard(uint32_t end) {
+PictureFormat PcBoard(const SauceRecord* record, uint32_t end) {
   PictureFormat f;
   f.Kind = PictureKind::PcBoard;
+  f.Width = ColumnsOf(WidthOfPicture(NoFormatColumns, record, GivenColumns, NarrowColumns));
   f.DataEnd = int32_t(end);
   return f;
 }
@@ -149,7 +148,7 @@ PictureFormat DescribePicture(const uint8_t* head, std::size_t headBytes, uint32
   } else if (record != nullptr && record->DataType == SauceDataXBin) {
     f = XBin(head, headBytes, dataEnd);
   } else if (record != nullptr && record->DataType == SauceDataCharacter) {
-    if (record->FileType == SauceFilePcBoard) f = PcBoard(dataEnd);
+    if (record->FileType == SauceFilePcBoard) f = PcBoard(record, dataEnd);
     else f.DataEnd = int32_t(dataEnd);
   } else if (HasExtension(name, "BIN")) {
     f = Bin(record, dataEnd);
@@ -160,7 +159,7 @@ PictureFormat DescribePicture(const uint8_t* head, std::size_t headBytes, uint32
   } else if (HasExtension(name, "IDF")) {
     f = IceDraw(head, headBytes, dataEnd);
   } else if (HasExtension(name, "PCB")) {
-    f = PcBoard(dataEnd);
+    f = PcBoard(record, dataEnd);
   } else {
     f.DataEnd = int32_t(dataEnd);
   }

@@ -2,6 +2,7 @@
 // its character and its two colours apart.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "screen/RowList.h"
@@ -18,8 +19,18 @@ constexpr int CellWindowRows = 50;
 
 // Fresh: every cell a space, black on black.
 struct CellRow : RowLinks<CellRow> {
-  CellEntry Cells[CellColumns];  // columns 1-80 at 0-79
+  CellEntry Cells[CellColumns];  // columns 1-80 at 0-79; a wider picture's follow in the allocation
+  CellEntry* Data() { return Cells; }
+  const CellEntry* Data() const { return Cells; }
+  static void BlankExtra(uint8_t* cells, std::size_t bytes) {
+    for (std::size_t i = 0; i + sizeof(CellEntry) <= bytes; i += sizeof(CellEntry)) {
+      cells[i] = ' ';
+      cells[i + 1] = 0;
+      cells[i + 2] = 0;
+    }
+  }
 };
+static_assert(sizeof(CellRow) == sizeof(RowLinks<CellRow>) + CellColumns * sizeof(CellEntry));
 
 using CellRowList = RowList<CellRow>;
 

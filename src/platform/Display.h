@@ -18,8 +18,13 @@ struct DisplayState {
   uint64_t FrameNumber = 0;
 
   // Text modes.
-  const uint8_t* TextCells = nullptr;  // (character, attribute) pairs, row-major
+  const uint8_t* TextCells = nullptr;  // (character, attribute) pairs, row-major, Columns a row
   int Columns = 80;
+  // Dots of the first cell of each line hidden by the attribute controller's
+  // horizontal pixel panning, 0 to CharWidth - 1; when not 0 the lines end in
+  // part of one cell more, and PannedCells holds the rows Columns + 1 cells wide.
+  int TextPanning = 0;
+  const uint8_t* PannedCells = nullptr;
   int Rows = 25;
   int CharHeight = 16;       // scan lines per row: 16 (25 rows) or 8 (50 rows)
   int CharWidth = 9;         // dots per cell: 9 or 8

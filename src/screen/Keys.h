@@ -21,9 +21,13 @@ constexpr uint8_t F8 = 0x42;
 constexpr uint8_t Home = 0x47;
 constexpr uint8_t Up = 0x48;
 constexpr uint8_t PgUp = 0x49;
+constexpr uint8_t Left = 0x4B;
+constexpr uint8_t Right = 0x4D;
 constexpr uint8_t End = 0x4F;
 constexpr uint8_t Down = 0x50;
 constexpr uint8_t PgDn = 0x51;
+constexpr uint8_t CtrlLeft = 0x73;
+constexpr uint8_t CtrlRight = 0x74;
 }  // namespace KeyCodes
 
 // Waits for a key; an extended key's 0 or E0h prefix is dropped.

@@ -4,6 +4,12 @@
 // the list; afterwards it is the rows on the screen.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <type_traits>
+
 #include "platform/Platform.h"
 
 // A row of some target's list, as the escape-sequence interpreter holds it
@@ -25,19 +31,23 @@ struct RowList {
   Row* WindowTop = nullptr;
   Row* WindowBottom = nullptr;
   HeapPool Pool;  // every row of the list
+  // Bytes of cells a row of a wide picture holds past the row type's own,
+  // in the same allocation, blank as Row::BlankExtra makes them (else zero); 0 for the
+  // row type's own width.
+  std::size_t ExtraBytes = 0;
 
   // count fresh rows (at least one), all in the window. An exhausted heap
   // is run-time error 203.
   void Create(int count) {
-    Row* first = PoolNew<Row>(Pool);
+    Row* first = New();
     Head = WindowTop = WindowBottom = first;
-    for (int n = 2; n <= count; ++n) Link(PoolNew<Row>(Pool));
+    for (int n = 2; n <= count; ++n) Link(New());
   }
 
   // A fresh row after the tail, WindowBottom; the window moves down one row
   // and keeps its span. Returns the new row.
   Row* Append() {
-    Row* row = PoolNew<Row>(Pool);
+    Row* row = New();
     Link(row);
     WindowTop = WindowTop->Next;
     return row;
@@ -78,6 +88,19 @@ struct RowList {
   }
 
  private:
+  Row* New() {
+    if (ExtraBytes == 0) [[likely]]
+      return PoolNew<Row>(Pool);
+    static_assert(std::is_trivially_destructible_v<Row> && std::is_trivially_copyable_v<Row>);
+    static constexpr Row Fresh{};
+    auto* bytes = static_cast<uint8_t*>(PoolAlloc(Pool, sizeof(Row) + ExtraBytes));
+    std::memcpy(bytes, &Fresh, sizeof(Row));
+    if constexpr (requires { Row::BlankExtra(bytes, ExtraBytes); })
+      Row::BlankExtra(bytes + sizeof(Row), ExtraBytes);
+    else
+      std::memset(bytes + sizeof(Row), 0, ExtraBytes);
+    return std::launder(reinterpret_cast<Row*>(bytes));
+  }
   void Link(Row* row) {
     row->Prev = WindowBottom;
     WindowBottom->Next = row;

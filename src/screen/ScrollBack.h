@@ -23,6 +23,9 @@ struct ScrollSteps {
   // when RedrawPage is set (its rows then moved the window alone).
   void (*Redraw)();
   bool RedrawPage;
+  // Left, Right, Ctrl+Left and Ctrl+Right, for a picture wider than the
+  // screen; null where they do nothing.
+  void (*Pan)(uint8_t key) = nullptr;
 };
 
 // Returns the key that ended it (Esc or Enter). A key is one byte, so a
@@ -57,6 +60,12 @@ uint8_t RunScrollBack(RowList<Row>& rows, const ScrollSteps& steps) {
       case KeyCodes::Esc:
       case KeyCodes::Enter:
         return key;
+      case KeyCodes::Left:
+      case KeyCodes::Right:
+      case KeyCodes::CtrlLeft:
+      case KeyCodes::CtrlRight:
+        if (steps.Pan != nullptr) steps.Pan(key);
+        break;
       default:
         break;
     }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "screen/FileWidth.h"
+
 namespace {
 
 using namespace ControlBytes;
@@ -230,10 +232,10 @@ bool EffectOf(uint8_t final, const Parameters& params, bool brightBackgrounds, S
       }
       return true;
     case 'C':
-      effect.ColumnDelta = int8_t(params.Count == 0 ? 1 : p1 < LastColumn ? p1 : LastColumn - 1);
+      effect.ColumnDelta = int16_t(params.Count == 0 ? 1 : p1 < MaxViewColumns ? p1 : MaxViewColumns - 1);
       return true;
     case 'D':
-      effect.ColumnDelta = int8_t(-(params.Count == 0 ? 1 : p1 < LastColumn ? p1 : LastColumn - 1));
+      effect.ColumnDelta = int16_t(-(params.Count == 0 ? 1 : p1 < MaxViewColumns ? p1 : MaxViewColumns - 1));
       return true;
     default:
       return false;

@@ -12,7 +12,7 @@
 #include "screen/RowList.h"
 #include "stream/ByteSource.h"
 
-constexpr uint8_t LastColumn = 80;
+constexpr uint8_t LastColumn = 80;  // of an 80-column picture, most pictures
 
 // The colours open the state, with the saved column, which seldom changes,
 // after them: a colour list acts on those four bytes at once (see
@@ -22,7 +22,10 @@ struct CursorState {
   uint8_t Background = 0;
   bool Blink = false;
   uint8_t SavedColumn = 1;
-  uint8_t Column = 1;
+  uint16_t Column = 1;  // 1 to Width + 1: past Width the line ends
+  // The picture's width, 1 to 255: where its lines wrap, the column a move
+  // stops at. The viewer sets it before loading.
+  uint16_t Width = LastColumn;
   ListRow* CurrentRow = nullptr;  // a row of the target's list
   ListRow* SavedRow = nullptr;
 };
@@ -35,7 +38,7 @@ class AnsiTarget {
 
   // The six operations; each keeps Cursor.CurrentRow and the target's own
   // position data in step.
-  virtual void PutCell(uint8_t column, uint8_t character) = 0;  // column 1-80 only
+  virtual void PutCell(uint8_t column, uint8_t character) = 0;  // column 1 to Cursor.Width only
   virtual bool RowUp() = 0;
   virtual bool RowDown() = 0;
   virtual void RowToTop() = 0;
@@ -83,8 +86,8 @@ struct Parameters {
 // What a colour list (m) or a move along the row (C, D) does to the cursor.
 // Every SGR parameter turns each colour field x, 0-15, into x & And | Or
 // ("bold" is x | 8, a new colour keeps bit 3), and so does any list of them;
-// C and D add ColumnDelta to the column and keep it in 1-80 (a move of 79 or more
-// reaches the edge from anywhere). And and Or hold the masks of the four
+// C and D add ColumnDelta to the column and keep it in 1 to the width (a
+// move of 254 or more reaches the edge from anywhere). And and Or hold the masks of the four
 // bytes that open the cursor state (Foreground, Background, Blink and the
 // saved column, always kept), so that one step applies them all.
 enum CursorStateByte { ForegroundByte, BackgroundByte, BlinkByte, SavedColumnByte };
@@ -100,21 +103,23 @@ struct SequenceEffect {
   static const uint32_t ColoursCleared;
 
   uint32_t And = Keep, Or = 0;
-  int8_t ColumnDelta = 0;
+  int16_t ColumnDelta = 0;
 
   // This effect, then the other.
   SequenceEffect Then(const SequenceEffect& o) const {
-    return {And & o.And, (Or & o.And) | o.Or, int8_t(ColumnDelta + o.ColumnDelta)};
+    return {And & o.And, (Or & o.And) | o.Or, int16_t(ColumnDelta + o.ColumnDelta)};
   }
-  // The cursor's column is 1-80 when a sequence starts.
-  void ApplyTo(CursorState& c) const {
+  // The cursor's column is 1 to last, its width, when a sequence starts.
+  // The loop of an 80-column picture passes its width as a constant.
+  void ApplyTo(CursorState& c) const { ApplyTo(c, c.Width); }
+  [[gnu::always_inline]] void ApplyTo(CursorState& c, unsigned last) const {
     auto* const bytes = reinterpret_cast<unsigned char*>(&c);
     uint32_t state;
     std::memcpy(&state, bytes, sizeof state);
     state = (state & And) | Or;
     std::memcpy(bytes, &state, sizeof state);
     const int column = c.Column + ColumnDelta;
-    c.Column = uint8_t(column < 1 ? 1 : column > LastColumn ? LastColumn : column);
+    c.Column = uint16_t(column < 1 ? 1 : column > int(last) ? int(last) : column);
   }
 };
 inline constexpr uint32_t SequenceEffect::ColoursCleared = SequenceEffect::At(SavedColumnByte, 0xFF);
@@ -157,10 +162,12 @@ uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Par
 
 // The same for a final byte other than m, C and D (no effect, see EffectOf).
 // Only "=" and "?" read from the source. Inline: the loading loop acts on
-// the sequences it has met before without a call.
+// the sequences it has met before without a call. last is the picture's
+// width, Cursor.Width, which the loop of an 80-column picture passes as a
+// constant.
 template <class Target>
 [[gnu::always_inline]] inline uint8_t ExecuteOtherSequence(Target& target, ByteSource& source, uint8_t b,
-                                                           const Parameters& params) {
+                                                           const Parameters& params, unsigned last) {
   CursorState& c = target.Cursor;
   const uint8_t count = params.Count;
   const uint16_t p1 = params.Value[0];
@@ -196,8 +203,8 @@ template <class Target>
       const int row = count >= 1 ? (p1 & 0xFF) : 1;
       int column = count >= 2 ? (p2 & 0xFF) : 1;
       if (column < 1) column = 1;
-      if (column > LastColumn) column = LastColumn;
-      c.Column = uint8_t(column);
+      if (column > int(last)) column = int(last);
+      c.Column = uint16_t(column);
       if constexpr (requires { target.RowTo(row); }) {
         target.RowTo(row);
       } else {
@@ -208,7 +215,7 @@ template <class Target>
       break;
     }
     case 's':
-      c.SavedColumn = c.Column;
+      c.SavedColumn = uint8_t(c.Column);
       c.SavedRow = c.CurrentRow;
       if constexpr (requires { target.RowSaved(); }) target.RowSaved();
       break;
@@ -232,7 +239,7 @@ template <class Target>
       c.SavedRow = c.CurrentRow;
       break;
     case 'K':
-      for (int column = c.Column; column <= LastColumn; ++column) target.PutCell(uint8_t(column), ' ');
+      for (unsigned column = c.Column; column <= last; ++column) target.PutCell(uint8_t(column), ' ');
       break;
     default:
       break;
@@ -247,7 +254,7 @@ uint8_t ExecuteSequence(Target& target, ByteSource& source, uint8_t b, const Par
     effect.ApplyTo(target.Cursor);
     return b;
   }
-  return ExecuteOtherSequence(target, source, b, params);
+  return ExecuteOtherSequence(target, source, b, params, target.Cursor.Width);
 }
 
 // Called after ESC [; returns the sequence's final byte. A sequence cut off
@@ -264,6 +271,7 @@ uint8_t InterpretSequence(Target& target, ByteSource& source) {
 // byte taken.
 template <class Target>
 uint8_t DispatchControl(Target& target, ByteSource& source, uint8_t b) {
+  const unsigned last = target.Cursor.Width;
   using namespace ControlBytes;
   CursorState& c = target.Cursor;
   switch (b) {
@@ -271,12 +279,12 @@ uint8_t DispatchControl(Target& target, ByteSource& source, uint8_t b) {
       const uint8_t next = source.Next();
       if (source.PastEnd()) return next;  // a lone ESC at the very end
       if (next == '[') return InterpretSequence(target, source);
-      target.PutCell(c.Column, Esc);
-      if (c.Column < LastColumn) {
+      target.PutCell(uint8_t(c.Column), Esc);
+      if (c.Column < last) {
         target.PutCell(uint8_t(c.Column + 1), next);
-        c.Column = uint8_t(c.Column + 2);
+        c.Column = uint16_t(c.Column + 2);
       } else {
-        c.Column = LastColumn + 1;  // no room left for the byte after it
+        c.Column = uint16_t(last + 1);  // no room left for the byte after it
       }
       return next;
     }
@@ -298,7 +306,7 @@ constexpr bool IsShown(uint8_t b) { return ByteKinds[b] == ByteKind::Shown || By
 template <class Target>
 uint8_t DispatchByte(Target& target, ByteSource& source, uint8_t b) {
   if (!IsShown(b)) return DispatchControl(target, source, b);
-  target.PutCell(target.Cursor.Column, b);
+  target.PutCell(uint8_t(target.Cursor.Column), b);
   ++target.Cursor.Column;
   return b;
 }

@@ -7,23 +7,24 @@
 #include <cstddef>
 #include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/Platform.h"
 #include "stream/ByteSource.h"
 #include "stream/Interpreter.h"
 #include "stream/SequenceMemo.h"
+#include "stream/Simd.h"
 #include "stream/StreamReader.h"
 
 // A key came during loading: read it, an extended key whole; Esc sets
 // StopRequested.
 void ReadKeyDuringLoading(StreamReader& reader);
 
-// The loop of a paced Viewer-model run: one pass a byte through the
-// dispatch, a pacing step after each.
-void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader);
+// The loading loop's steps taken one byte at a time, every byte through
+// DispatchByte (the interpreter proper, no run taken whole, no sequence
+// remembered): the end and stop tests, the key test, the dispatch, the
+// pacing step where the reader paces (a speed in the Viewer model), the
+// line end. A paced run is this loop; the tests and the fuzzer hold the
+// loop's fast roads to it.
+void RunSteppedLoadingLoop(AnsiTarget& target, StreamReader& reader);
 
 // How many plain bytes follow from p, whose own byte is plain: at least 1,
 // at most room; the file's bytes of the block run to end. Sixteen at a time
@@ -31,17 +32,8 @@ void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader);
 inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::size_t room) {
   std::size_t n = 1;
 #if defined(__SSE2__)
-  using namespace ControlBytes;
-  const __m128i esc = _mm_set1_epi8(char(Esc)), ctrlZ = _mm_set1_epi8(char(CtrlZ));
-  const __m128i cr = _mm_set1_epi8(char(CarriageReturn)), lf = _mm_set1_epi8(char(LineFeed));
-  const __m128i bs = _mm_set1_epi8(char(Backspace));
   while (n < room && end - (p + n) >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, ctrlZ)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))),
-        _mm_cmpeq_epi8(v, bs));
-    const unsigned mask = unsigned(_mm_movemask_epi8(special));
+    const unsigned mask = simd::SpecialBytesIn16(p + n);
     if (mask != 0) {
       n += std::size_t(std::countr_zero(mask));
       return n < room ? n : room;
@@ -51,6 +43,41 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
 #endif
   while (n < room && p + n < end && IsPlain(p[n])) ++n;
   return n < room ? n : room;
+}
+
+// Where a picture's lines wrap, for the loop that is a template on it: an
+// 80-column picture's width is a constant there, so its loop is the one it
+// always was; a wider (or narrower) one reads the cursor's.
+struct NarrowColumns80 {
+  static constexpr unsigned Last(const CursorState&) { return LastColumn; }
+};
+struct ColumnsOfCursor {
+  static unsigned Last(const CursorState& c) { return c.Width; }
+};
+
+// A sequence from the memo, with this final byte, that ends before after:
+// acted on and taken up to after with the caller's take, the line end its
+// own. False for a private mode ("=", "?"), which reads on from the source:
+// nothing is taken then. Inline in both loops, whose take and line end
+// differ.
+template <class Columns, class Target, class Take, class LineEnd>
+[[gnu::always_inline]] inline bool ActOnRememberedSequence(Target& target, ByteSource& source,
+                                                           const SequenceMemo::Entry& seen, uint8_t final,
+                                                           const uint8_t* after, const Take& take,
+                                                           const LineEnd& lineEnd) {
+  const unsigned last = Columns::Last(target.Cursor);
+  if (HasEffect(final)) {
+    // m, C or D: the column stays in 1 to the width, and no line ends.
+    seen.Effect().ApplyTo(target.Cursor, last);
+    take(after);
+    return true;
+  }
+  if (final == '=' || final == '?') return false;
+  // The rest read nothing more from the source: it stays where it is.
+  take(after);
+  const uint8_t b = ExecuteOtherSequence(target, source, final, seen.Params, last);
+  if (b == ControlBytes::LineFeed || target.Cursor.Column == last + 1) lineEnd();
+  return true;
 }
 
 // Where the loading loop stands after a pass: the position and the end of
@@ -64,12 +91,13 @@ struct LoadingPosition {
 // test, the dispatch and the line end, from p (not at end) in a block whose
 // data ends at end. Out of line: the loop runs its common passes itself and
 // leaves only the others, and their registers, to this.
-template <class Target>
+template <class Columns, class Target>
 [[gnu::noinline]] LoadingPosition LoadingPass(Target& target, StreamReader& reader, ByteSource& source,
                                               SequenceMemo& memo, const uint8_t* p, const uint8_t* end) {
   using namespace ControlBytes;
   using Writer = decltype(target.Cells());
   CursorState& cursor = target.Cursor;
+  const unsigned last = Columns::Last(cursor);
   // The source is told where the pass stands before anything else reads
   // from it, and a block's last byte taken reads the next block at once, as
   // NextByte does.
@@ -95,19 +123,19 @@ template <class Target>
       take(p + 1);
       return {p, nullptr};
     }
-    const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
+    const std::size_t room = std::size_t(last + 1 - cursor.Column);
     const Writer cells = target.Cells();
-    uint8_t column = cursor.Column;
+    unsigned column = cursor.Column;
     if constexpr (Writer::KeyboardUntouched) {
       if (KeyWaiting()) [[unlikely]] {
         // A key came: this pass alone, and the next passes test again.
         ReadKeyDuringLoading(reader);
-        cells.Put(column++, *p);
+        cells.Put(uint8_t(column++), *p);
         take(p + 1);
       } else {
         const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
-        cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - reader.Buffer));
-        column = uint8_t(column + count);
+        cells.PutRun(uint8_t(column), p, count, std::size_t(end - p), std::size_t(p - reader.Buffer));
+        column = unsigned(column + count);
         take(p + count);
       }
     } else {
@@ -117,19 +145,19 @@ template <class Target>
         const uint8_t b = *q++;
         bool stop = false;
         if (KeyWaiting()) [[unlikely]] {
-          cursor.Column = column;
+          cursor.Column = uint16_t(column);
           ReadKeyDuringLoading(reader);
           stop = reader.StopRequested;
         }
-        cells.Put(column, b);
+        cells.Put(uint8_t(column), b);
         ++column;
         // After Esc the pass ends as any other; the next one stops.
         if (q == limit || !IsPlain(*q) || stop) break;
       }
       take(q);
     }
-    cursor.Column = column;
-    if (column == LastColumn + 1) lineEnd();
+    cursor.Column = uint16_t(column);
+    if (column == last + 1) lineEnd();
     return {p, end};
   }
 
@@ -144,32 +172,22 @@ template <class Target>
     case ByteKind::Esc: {
       const SequenceMemo::Entry* seen = nullptr;
       const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
-      const uint8_t final = after != nullptr ? after[-1] : 0;
-      if (after != nullptr && HasEffect(final)) {
-        // m, C or D: the column stays in 1-80, and no line ends.
-        seen->Effect().ApplyTo(cursor);
-        take(after);
-        break;
-      }
-      uint8_t last;
-      if (after != nullptr && final != '=' && final != '?') {
-        // The rest read nothing more from the source: it stays where it is.
-        take(after);
-        last = ExecuteOtherSequence(target, source, final, seen->Params);
-        if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
-        break;
-      }
+      uint8_t taken;
       if (after != nullptr) {
+        // Read before the take, which may read the next block over it.
+        const uint8_t final = after[-1];
+        if (ActOnRememberedSequence<Columns>(target, source, *seen, final, after, take, lineEnd)) break;
+        // A private mode reads on from the source.
         take(after);
         source.Skip(p);
-        last = ExecuteOtherSequence(target, source, final, seen->Params);
+        taken = ExecuteOtherSequence(target, source, final, seen->Params, last);
       } else {
         source.Skip(p);
-        last = DispatchControl(target, source, Esc);
+        taken = DispatchControl(target, source, Esc);
       }
       load();
       if (source.PastEnd()) break;
-      if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
+      if (taken == LineFeed || cursor.Column == last + 1) lineEnd();
       break;
     }
     case ByteKind::LineFeed:
@@ -188,15 +206,16 @@ template <class Target>
 // Esc; the reader's counts are up to date when it returns. Target is the
 // target's own type, so that its cell writer (AnsiTarget::Cells) is its own.
 //
-// Without pacing every pass is still what the loop's steps make it (the end
-// and stop tests, the key test after the byte is taken, the dispatch, the
-// line end), but a run of shown bytes up to the end of the row is taken in
-// place, the position and the column in locals. The key test is the
-// machine's flag, a call only when the machine has taken host input since
-// the last test found nothing. A writer whose cells never reach the keyboard
-// (KeyboardUntouched) gets the run whole: nothing it does can bring a key,
-// so the flag read after the run's first byte stands for the tests after
-// all of them. Escape sequences the loop has met before come from its memo.
+// A paced run is RunSteppedLoadingLoop. Without pacing every pass is still
+// what that loop's steps make it (the end and stop tests, the key test after
+// the byte is taken, the dispatch, the line end), but a run of shown bytes
+// up to the end of the row is taken in place, the position and the column in
+// locals. The key test is the machine's flag, a call only when the machine
+// has taken host input since the last test found nothing. A writer whose
+// cells never reach the keyboard (KeyboardUntouched) gets the run whole:
+// nothing it does can bring a key, so the flag read after the run's first
+// byte stands for the tests after all of them. Escape sequences the loop
+// has met before come from its memo.
 //
 // The loop itself runs the passes of art, while the flag says no key can be
 // waiting and no Esc has come: runs, remembered sequences, CR, LF and BS.
@@ -204,12 +223,8 @@ template <class Target>
 // a private mode, an ESC at a block's end, any run of a writer that may
 // bring a key) is LoadingPass's, so that the position, the end and the
 // block's start stay in registers here.
-template <class Target>
-void RunLoadingLoop(Target& target, StreamReader& reader) {
-  if (reader.Bps != 0 && reader.Model != ModelReader) {
-    RunPacedLoadingLoop(target, reader);
-    return;
-  }
+template <class Columns, class Target>
+void RunLoadingLoopAt(Target& target, StreamReader& reader) {
   using namespace ControlBytes;
   using Writer = decltype(target.Cells());
   ByteSource source(reader);
@@ -246,16 +261,17 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
       // A writer that may bring a key tests for one at every cell: LoadingPass.
       if constexpr (Writer::KeyboardUntouched) {
         if (IsPlain(b)) {
-          const std::size_t room = std::size_t(LastColumn + 1 - cursor.Column);
+          const unsigned last = Columns::Last(cursor);
+          const std::size_t room = std::size_t(last + 1 - cursor.Column);
           const Writer cells = target.Cells();
-          uint8_t column = cursor.Column;
+          unsigned column = cursor.Column;
           // A single cell between two sequences is the commonest run of all.
           const std::size_t count = p + 1 == end || !IsPlain(p[1]) ? 1 : PlainRunLength(p, end, room);
-          cells.PutRun(column, p, count, std::size_t(end - p), std::size_t(p - buffer));
-          column = uint8_t(column + count);
+          cells.PutRun(uint8_t(column), p, count, std::size_t(end - p), std::size_t(p - buffer));
+          column = unsigned(column + count);
           take(p + count);
-          cursor.Column = column;
-          if (column == LastColumn + 1) lineEnd();
+          cursor.Column = uint16_t(column);
+          if (column == last + 1) lineEnd();
           continue;
         }
       }
@@ -263,24 +279,11 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         if (p + 1 != end) [[likely]] {
           const SequenceMemo::Entry* seen = nullptr;
           const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-          if (after != nullptr) {
-            // The final byte read from the file, not from the entry: the
-            // branches on it need not wait for the memo's load.
-            const uint8_t final = after[-1];
-            if (HasEffect(final)) {
-              // m, C or D: the column stays in 1-80, and no line ends.
-              seen->Effect().ApplyTo(cursor);
-              take(after);
-              continue;
-            }
-            if (final != '=' && final != '?') {
-              // The rest read nothing more from the source: it stays where it is.
-              take(after);
-              const uint8_t last = ExecuteOtherSequence(target, source, final, seen->Params);
-              if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
-              continue;
-            }
-          }
+          // The final byte read from the file, not from the entry: the
+          // branches on it need not wait for the memo's load.
+          if (after != nullptr &&
+              ActOnRememberedSequence<Columns>(target, source, *seen, after[-1], after, take, lineEnd))
+            continue;
         }
       } else if (b == CarriageReturn) {
         take(p + 1);
@@ -295,7 +298,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         continue;
       }
     }
-    const LoadingPosition next = LoadingPass(target, reader, source, memo, p, end);
+    const LoadingPosition next = LoadingPass<Columns>(target, reader, source, memo, p, end);
     p = next.Position;
     if (next.End == nullptr) break;
     end = next.End;
@@ -304,4 +307,18 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
   source.Skip(p);
   reader.PacingCounter = 0;
   source.Store();
+}
+
+// The loop for the picture's width: the one an 80-column picture always had,
+// or the same with the cursor's width (Cursor.Width, set before loading).
+template <class Target>
+void RunLoadingLoop(Target& target, StreamReader& reader) {
+  if (reader.Bps != 0 && reader.Model != ModelReader) {
+    RunSteppedLoadingLoop(target, reader);
+    return;
+  }
+  if (target.Cursor.Width == LastColumn)
+    RunLoadingLoopAt<NarrowColumns80>(target, reader);
+  else
+    RunLoadingLoopAt<ColumnsOfCursor>(target, reader);
 }

@@ -22,7 +22,7 @@ class SequenceMemo {
     uint64_t Key = 0;  // the sequence's bytes, "[" first; 0 for none
     uint32_t And = SequenceEffect::Keep, Or = 0;
     Parameters Params;
-    int8_t ColumnDelta = 0;
+    int16_t ColumnDelta = 0;
     // The effect, for a final byte that has one (HasEffect); the parameters,
     // for any other.
     SequenceEffect Effect() const { return {And, Or, ColumnDelta}; }

@@ -11,5 +11,6 @@ void FreeRows() { TextViewer.Rows.Free(); }
 void DrawRow(int k) {
   const TextRow* row = TextViewer.Rows.WindowTop;
   for (int i = 1; i < k && row->Next != nullptr; ++i) row = row->Next;
-  std::memcpy(TextViewer.Video + (k - 1) * RowBytes, row->Cells.data(), RowBytes);
+  const std::size_t bytes = std::size_t(TextViewer.PitchBytes);
+  std::memcpy(TextViewer.Video + std::size_t(k - 1) * bytes, row->Data(), bytes);
 }

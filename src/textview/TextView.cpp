@@ -7,11 +7,13 @@
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
+#include "screen/FileWidth.h"
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
+#include "screen/VgaPorts.h"
 
 TextViewerRecord TextViewer;
 
@@ -35,6 +37,14 @@ TextRow* WindowRow(int k) {
 }
 
 void ClearWholeScreen(uint8_t attribute) {
+  if (V.Pitch != 80) {
+    // The BIOS knows rows of 80 cells only.
+    for (int i = 0; i < V.ScreenRows * V.Pitch; ++i) {
+      V.Video[2 * i] = ' ';
+      V.Video[2 * i + 1] = attribute;
+    }
+    return;
+  }
   Registers r;
   r.AX = 0x0700;
   r.SetBH(attribute);
@@ -48,7 +58,7 @@ void ClearWholeScreen(uint8_t attribute) {
 // comes; whatever the key, loading then goes on. Out of line: the line end
 // that calls it runs once a row.
 [[gnu::noinline]] void PauseAndWait() {
-  uint8_t* const sign = V.Video + (V.ScreenRows - 1) * RowBytes + PauseSignOffset;
+  uint8_t* const sign = V.Video + (V.ScreenRows - 1) * V.PitchBytes + PauseSignOffset;
   uint8_t saved[10];
   std::memcpy(saved, sign, sizeof saved);
   int step = 1;
@@ -73,8 +83,9 @@ void ClearWholeScreen(uint8_t attribute) {
 
 // The whole screen one row up, the last row blank and black.
 void ScrollScreenUp() {
-  std::memmove(V.Video, V.Video + RowBytes, std::size_t(V.ScreenRows - 1) * RowBytes);
-  std::memset(V.Video + (V.ScreenRows - 1) * RowBytes, 0, RowBytes);
+  const std::size_t bytes = std::size_t(V.PitchBytes);
+  std::memmove(V.Video, V.Video + bytes, std::size_t(V.ScreenRows - 1) * bytes);
+  std::memset(V.Video + std::size_t(V.ScreenRows - 1) * bytes, 0, bytes);
 }
 
 void Redraw() {
@@ -85,15 +96,111 @@ void Redraw() {
 
 // One row moves: the rest of the screen is moved, the new row copied in.
 void ScrollDown() {
-  std::memmove(V.Video, V.Video + RowBytes, std::size_t(V.ScreenRows - 1) * RowBytes);
+  const std::size_t bytes = std::size_t(V.PitchBytes);
+  std::memmove(V.Video, V.Video + bytes, std::size_t(V.ScreenRows - 1) * bytes);
   V.Rows.WindowDown();
-  std::memcpy(V.Video + (V.ScreenRows - 1) * RowBytes, V.Rows.WindowBottom->Cells.data(), RowBytes);
+  std::memcpy(V.Video + std::size_t(V.ScreenRows - 1) * bytes, V.Rows.WindowBottom->Data(), bytes);
 }
 
 void ScrollUp() {
-  std::memmove(V.Video + RowBytes, V.Video, std::size_t(V.ScreenRows - 1) * RowBytes);
+  const std::size_t bytes = std::size_t(V.PitchBytes);
+  std::memmove(V.Video + bytes, V.Video, std::size_t(V.ScreenRows - 1) * bytes);
   V.Rows.WindowUp();
-  std::memcpy(V.Video, V.Rows.WindowTop->Cells.data(), RowBytes);
+  std::memcpy(V.Video, V.Rows.WindowTop->Data(), bytes);
+}
+
+// ---------------------------------------------------------------- wide pictures
+
+// Dots per character on the screen: 9, or 8 when the sequencer says so.
+int DotsPerCell() {
+  OutPort(SequencerIndex, 0x01);
+  return (InPort(SequencerIndex + 1) & 0x01) != 0 ? 8 : 9;
+}
+
+int RightmostPan() { return V.Columns > 80 ? (V.Columns - 80) * DotsPerCell() : 0; }
+
+// The screen's left edge at pixel x of the line, as a VGA program pans: the
+// start address to the cell, written while no retrace is under way, and the
+// attribute controller's pixel panning for the dots into it, once the next
+// retrace has begun. In 9-dot text a panning of 8 shows the cell whole and
+// 0-7 hide 1-8 of its dots.
+void ShowPan(int x) {
+  const int dots = DotsPerCell();
+  const uint16_t start = uint16_t(x / dots);
+  const int into = x % dots;
+  WaitOutOfRetrace();
+  OutPort(CrtcIndex, 0x0D);
+  OutPort(CrtcData, uint8_t(start));
+  OutPort(CrtcIndex, 0x0C);
+  OutPort(CrtcData, uint8_t(start >> 8));
+  WaitInRetrace();
+  OutPort(AttributeWrite, 0x33);
+  OutPort(AttributeWrite, uint8_t(dots == 9 ? (into == 0 ? 8 : into - 1) : into));
+  V.PanX = x;
+}
+
+// Smoothly, a few pixels a frame, to x (kept within the picture).
+void PanTo(int x, int step) {
+  const int rightmost = RightmostPan();
+  if (x > rightmost) x = rightmost;
+  if (x < 0) x = 0;
+  while (V.PanX != x) {
+    const int left = x - V.PanX;
+    ShowPan(V.PanX + (left > step ? step : left < -step ? -step : left));
+  }
+}
+
+constexpr int PanStep = 4;       // pixels a frame for Left and Right
+constexpr int PanEdgeStep = 16;  // for Ctrl+Left and Ctrl+Right
+constexpr int PanColumns = 8;
+
+void Pan(uint8_t key) {
+  if (V.Columns <= 80) return;
+  const int dots = DotsPerCell();
+  switch (key) {
+    case KeyCodes::Left:
+      PanTo(V.PanX - PanColumns * dots, PanStep);
+      break;
+    case KeyCodes::Right:
+      PanTo(V.PanX + PanColumns * dots, PanStep);
+      break;
+    case KeyCodes::CtrlLeft:
+      PanTo(0, PanEdgeStep);
+      break;
+    case KeyCodes::CtrlRight:
+      PanTo(RightmostPan(), PanEdgeStep);
+      break;
+    default:
+      break;
+  }
+}
+
+// A line of Pitch cells in video memory: the CRTC's offset counts pairs of
+// cells. The 80-column picture keeps the mode's own 40.
+void SetLinePitch(int pitch) {
+  OutPort(CrtcIndex, 0x13);
+  OutPort(CrtcData, uint8_t(pitch / 2));
+}
+
+// The mode's own line, start and panning again, for the 50-row mode that
+// stays after the viewer.
+void EndWideLayout() {
+  if (V.Pitch == 80) return;
+  ShowPan(0);
+  SetLinePitch(80);
+}
+
+// The file's width and the rows' pitch, before its rows are made.
+void TakeWidth(std::string_view name) {
+  // A picture of cells has its format's width (screen/FileWidth.h's rule).
+  const PictureWidth width = V.Format.Kind == PictureKind::Text
+                                 ? TextFileWidth(name)
+                                 : WidthOfPicture(V.Format.Width, nullptr, 0, NarrowColumns);
+  V.Columns = width.ViewColumns < 1 ? 1 : width.ViewColumns;
+  V.Pitch = V.Columns <= 80 ? 80 : (V.Columns + 1) / 2 * 2;
+  V.PitchBytes = 2 * V.Pitch;
+  V.Rows.ExtraBytes = std::size_t(V.PitchBytes - RowBytes);
+  V.Target.Cursor.Width = uint16_t(V.Columns);
 }
 
 // A fresh window of rows for loading, nothing appended yet.
@@ -111,6 +218,7 @@ void WindowDown() { V.Rows.WindowDown(); }
 void WindowUp() { V.Rows.WindowUp(); }
 
 // From the blank window to the end of loading.
+// The width taken first (TakeWidth).
 void Load(std::string_view name, uint16_t bps, uint8_t model) {
   NewWindow();
   CursorState& c = V.Target.Cursor;
@@ -128,19 +236,20 @@ void Load(std::string_view name, uint16_t bps, uint8_t model) {
   CloseStream(V.Reader);
 }
 
-// A picture that is not ANSI text gets a text mode of its own, and its font,
-// palette and letters in it; the rows follow its letters' height. Returns
-// whether a mode was set.
+// The file's kind and width; a picture that is not ANSI text gets a text
+// mode of its own, and its font, palette and letters in it; the rows follow
+// its letters' height and its width. Returns whether a mode was set.
 bool PrepareScreen(std::string_view name, uint8_t modeIndex) {
   V.Format = ReadPictureFormat(name);
   V.ScreenRows = TextRowsFor(modeIndex);
+  TakeWidth(name);
   if (V.Format.Kind == PictureKind::Text) return false;
   // Pictures with fonts of their own are drawn in letters of 16 lines
   // unless their font says otherwise.
   const bool ownLetters = V.Format.Kind == PictureKind::XBin || V.Format.Kind == PictureKind::ArtWorx ||
                           V.Format.Kind == PictureKind::IceDraw;
   SetTextMode(V.ScreenRows == 50 && !ownLetters ? TextMode80x50 : TextMode80x25);
-  V.ScreenRows = PictureScreenRows(ShowPictureLook(name, V.Format), ShownColumns);
+  V.ScreenRows = PictureScreenRows(ShowPictureLook(name, V.Format), V.Pitch);
   return true;
 }
 
@@ -252,16 +361,18 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   V.Video = RealPointer(VideoSegment, 0);
   ApplyBit7(Settings.BackgroundIntensity || V.Format.Ice);
   HideCursor();
+  if (V.Pitch != 80) SetLinePitch(V.Pitch);
   Load(name.View(), bps, model);
   if (V.Model == ModelReader) {
     V.Rows.WindowToStart(V.ScreenRows);
     Redraw();
   }
-  const ScrollSteps steps = {V.ScreenRows, V.ScreenRows, ScrollDown, ScrollUp, WindowDown, WindowUp, Redraw, true};
+  const ScrollSteps steps = {V.ScreenRows, V.ScreenRows, ScrollDown, ScrollUp, WindowDown, WindowUp, Redraw, true, Pan};
   V.LastKey = RunScrollBack(V.Rows, steps);
 
   FadeToRed();
   FreeRows();
+  EndWideLayout();
   // The mode set gives back the VGA's own font, letters and palette.
   if (modeSet) SetTextMode(V.SavedTextMode);
   ApplyBit7(Settings.BackgroundIntensity);

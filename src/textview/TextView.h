@@ -7,14 +7,11 @@
 #include <cstring>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/Platform.h"
-#include "stream/LoadingLoop.h"
 #include "stream/Interpreter.h"
 #include "formats/PictureFormat.h"
+#include "stream/LoadingLoop.h"
+#include "stream/Simd.h"
 #include "stream/StreamReader.h"
 #include "textview/TextRows.h"
 
@@ -27,12 +24,14 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // the blank rows that fill the window nor the row a final line end opens;
 // 0 for a picture of cells (BIN, XBin, ...) that has none to show. Such a
 // picture's font, palette and letters are then in the VGA, as the viewer has them.
+// The picture is as wide as TextFileWidth says (screen/FileWidth.h), or
+// its format's header, and its rows are TextViewer.Pitch cells.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 // The first row of the picture LoadTextPicture loaded: Head of the list.
 const TextRow* PictureRows();
 
-// Cells of (character, attribute) from column on in a row of 160 bytes;
-// characters[-behind, readable) may be read.
+// Cells of (character, attribute) from column on in a row of 160 bytes or
+// more; characters[-behind, readable) may be read.
 inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, std::size_t count,
                        std::size_t readable, std::size_t behind, uint8_t attribute) {
   uint8_t* cells = row + std::size_t(column - 1) * 2;
@@ -46,39 +45,22 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
   // last sixteen cells, some of them written twice. Fewer are the same
   // stores blended with the cells that are there, from the run's first cell
   // where the row has sixteen cells left, else up to its last.
-  const __m128i attributes = _mm_set1_epi8(char(attribute));
-  const auto store16 = [&](__m128i chars, __m128i keepLow, __m128i keepHigh) {
-    __m128i* out = reinterpret_cast<__m128i*>(cells);
-    const __m128i low = _mm_unpacklo_epi8(chars, attributes), high = _mm_unpackhi_epi8(chars, attributes);
-    const __m128i oldLow = _mm_loadu_si128(out), oldHigh = _mm_loadu_si128(out + 1);
-    _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keepLow, low), _mm_and_si128(keepLow, oldLow)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_andnot_si128(keepHigh, high), _mm_and_si128(keepHigh, oldHigh)));
-  };
+  const simd::Vector attributes = simd::Splat(attribute);
   if (count >= 16) {
-    const __m128i none = _mm_setzero_si128();
     uint8_t* const first = cells;
     const std::size_t last = count - 16;
     for (std::size_t i = 0; i < last; i += 16, cells += 32)
-      store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i)), none, none);
-    cells = first + 2 * last;
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + last)), none, none);
+      simd::Store16Cells(cells, characters + i, attributes);
+    simd::Store16Cells(first + 2 * last, characters + last, attributes);
     return;
   }
   if (readable >= 16 && column <= LastColumn - 15) {
-    const __m128i n = _mm_set1_epi16(short(count));
-    const __m128i keepLow = _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i keepHigh = _mm_cmpgt_epi16(n, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), _mm_xor_si128(keepLow, _mm_set1_epi8(-1)),
-            _mm_xor_si128(keepHigh, _mm_set1_epi8(-1)));
+    simd::Store16CellsBlended(cells, characters, attributes, simd::CellsKeptFrom(count));
     return;
   }
   if (behind >= 16 - count && column + count >= 17) {
     const std::size_t before = 16 - count;
-    const __m128i n = _mm_set1_epi16(short(before));
-    cells -= 2 * before;
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters - before)),
-            _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm_cmpgt_epi16(n, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)));
+    simd::Store16CellsBlended(cells - 2 * before, characters - before, attributes, simd::CellsKeptBefore(before));
     return;
   }
 #else
@@ -101,7 +83,7 @@ class TextTarget final : public AnsiTarget {
     uint8_t* Screen;  // column 1 of its screen row; null in the Reader model
     uint8_t Attribute;
     void Put(uint8_t column, uint8_t character) const { PutRun(column, &character, 1, 1, 0); }
-    // count cells from column on, 1 at least and never past column 80;
+    // count cells from column on, 1 at least and never past the picture's width;
     // characters[-behind, readable) may be read.
     void PutRun(uint8_t column, const uint8_t* characters, std::size_t count, std::size_t readable,
                 std::size_t behind) const {
@@ -149,6 +131,14 @@ struct TextViewerRecord {
   bool Pause = false;
   uint8_t Model = ModelViewer;
   uint8_t* Video = nullptr;  // text video memory
+  // The picture's width (Target.Cursor.Width), and the cells of a row, in
+  // the list and in video memory: 80, or for a wider picture its width made
+  // even, which the CRTC's offset register counts in pairs of cells.
+  int Columns = 80;
+  int Pitch = 80;
+  int PitchBytes = RowBytes;
+  // How far the screen is panned to the right, in pixels.
+  int PanX = 0;
   uint8_t LastKey = 0;
   // Rows appended since the last clear, and the furthest row from Head that
   // the file reached (written to, or moved to by a cursor command).
@@ -177,7 +167,7 @@ inline void AppendRow() { TextViewer.Target.Cursor.CurrentRow = TextViewer.Rows.
 inline TextTarget::CellWriter TextTarget::Cells() {
   TextViewerRecord& v = TextViewer;
   if (v.Appended + v.ScreenRow > v.Reached) v.Reached = v.Appended + v.ScreenRow;
-  return {static_cast<TextRow*>(Cursor.CurrentRow)->Cells.data(),
-          v.Model == ModelViewer ? v.Video + (v.ScreenRow - 1) * RowBytes : nullptr,
+  return {static_cast<TextRow*>(Cursor.CurrentRow)->Data(),
+          v.Model == ModelViewer ? v.Video + (v.ScreenRow - 1) * v.PitchBytes : nullptr,
           uint8_t(Cursor.Foreground + 16 * Cursor.Background + (Cursor.Blink ? 128 : 0))};
 }

@@ -67,6 +67,7 @@ std::string IceDrawHeader(int width, int height) {
 struct Expected {
   std::vector<std::string> Rows;  // the cells of screen rows 1.., each up to 80 pairs; the rest blank
   int ScreenRows = 25;
+  int Pitch = 80;  // cells of a line in text memory: the width, made even, for a wide picture
   int CharHeight = 16;
   int CharWidth = 9;
   bool Blink = true;
@@ -106,6 +107,7 @@ VgaState StateOf(pc::Machine& m) {
 
 struct Shown {
   pc::DisplayState Display;
+  int Pitch = 80;  // cells of a line in text memory (the CRTC offset's pairs)
   std::vector<uint8_t> Text;
   VgaState Vga;
   pc::Picture Picture;
@@ -141,7 +143,8 @@ class Recorder : public pc::Probe {
     if (!Seen.empty()) return;
     Shown s;
     s.Display = machine.Display();
-    s.Text.assign(machine.TextMemory(), machine.TextMemory() + 160 * s.Display.Rows);
+    s.Pitch = machine.Crtc(0x13) * 2;
+    s.Text.assign(machine.TextMemory(), machine.TextMemory() + 2 * s.Pitch * s.Display.Rows);
     s.Vga = StateOf(machine);
     s.Picture = pc::ComposePicture(s.Display);
     Seen.push_back(std::move(s));
@@ -197,7 +200,7 @@ std::vector<std::string> RowsOf(const std::string& cells, int width, int rows) {
   for (int r = 0; r < rows; ++r) {
     const std::size_t at = std::size_t(r * width * 2);
     if (at >= cells.size()) break;
-    out.push_back(cells.substr(at, std::size_t(std::min(width, 80) * 2)));
+    out.push_back(cells.substr(at, std::size_t(width * 2)));
   }
   return out;
 }
@@ -222,10 +225,11 @@ std::vector<PictureCase> Cases() {
     cases.push_back({"BinWithRecord", "ART.BIN", testing_support::WithSauce(cells, BinRecord(80, 0x01 | 0x02)), 8, e});
   }
   {
-    // No record: 160 columns, 9-pixel letters, bit 7 blinks; the rows hold 80 of them.
+    // No record: 160 columns, 9-pixel letters, bit 7 blinks.
     const std::string cells = CellsFrom(0, 2 * 160);
     Expected e;
     e.Rows = RowsOf(cells, 160, 2);
+    e.Pitch = 160;
     e.ScreenRows = 50;
     e.CharHeight = 8;
     cases.push_back({"BinWithoutRecord", "WIDE.BIN", cells, 9, e});
@@ -265,6 +269,15 @@ std::vector<PictureCase> Cases() {
     e.Font0 = font;
     e.FontHeight = 14;
     cases.push_back({"XBinFourteenLines", "EGA.XB", XBinHeader(80, 2, 14, XBinFont) + font + cells, 9, e});
+  }
+  {
+    // Wider than the viewers hold: cut at 255 columns, each row still the file's 300.
+    const std::string cells = CellsFrom(0, 300 * 2);
+    Expected e;
+    for (const std::string& row : RowsOf(cells, 300, 2)) e.Rows.push_back(row.substr(0, 255 * 2));
+    e.Pitch = 256;
+    e.CharWidth = 8;
+    cases.push_back({"XBinCutAt255", "WIDE.XB", XBinHeader(300, 2, 16, 0) + cells, 8, e});
   }
   {
     // The four kinds of run, each across a row end, 5 columns by 4 rows;
@@ -440,11 +453,13 @@ TEST_P(PicturesTest, ShowsEveryCellInTheFilesLettersAndColoursAndGivesTheVgaBack
   EXPECT_EQ(s.Display.CharHeight, e.CharHeight);
   EXPECT_EQ(s.Display.CharWidth, e.CharWidth);
   EXPECT_EQ(s.Display.BlinkEnabled, e.Blink);
+  EXPECT_EQ(s.Pitch, e.Pitch);
+  const std::size_t line = std::size_t(2 * s.Pitch);
   for (int r = 0; r < s.Display.Rows; ++r) {
     std::string want = r < int(e.Rows.size()) ? e.Rows[std::size_t(r)] : "";
-    while (want.size() < 160) want += std::string(" \0", 2);
-    const std::string got(reinterpret_cast<const char*>(s.Text.data()) + r * 160, 160);
-    for (int col = 0; col < 80; ++col)
+    while (want.size() < line) want += std::string(" \0", 2);
+    const std::string got(reinterpret_cast<const char*>(s.Text.data()) + r * line, line);
+    for (int col = 0; col < s.Pitch; ++col)
       EXPECT_EQ(got.substr(std::size_t(col * 2), 2), want.substr(std::size_t(col * 2), 2))
           << "row " << r + 1 << " column " << col + 1;
   }

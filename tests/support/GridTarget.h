@@ -1,5 +1,5 @@
-// A small target for the escape-sequence interpreter: 80-column rows kept in
-// full, a window of 50 of them (the text viewer's or the graphics viewer's
+// A small target for the escape-sequence interpreter: rows of up to 255
+// columns (Cursor.Width of them used, 80 unless a test sets it) kept in full, a window of 50 of them (the text viewer's or the graphics viewer's
 // rules at the edges), and checks of what the interpreter may ask of it.
 #pragma once
 
@@ -22,7 +22,7 @@ struct GridCell {
 };
 
 struct GridRow : ListRow {
-  std::array<GridCell, 80> Cells{};
+  std::array<GridCell, 255> Cells{};
 };
 
 class GridTarget : public AnsiTarget {
@@ -52,7 +52,7 @@ class GridTarget : public AnsiTarget {
   void PutCell(uint8_t column, uint8_t character) override {
     Check();
     ++PutCells;
-    if (column < 1 || column > 80) {
+    if (column < 1 || column > Cursor.Width) {
       Note("PutCell column " + std::to_string(column));
       return;
     }
@@ -124,7 +124,7 @@ class GridTarget : public AnsiTarget {
   void Check() {
     if (Cursor.CurrentRow != &Rows[Current]) Note("CurrentRow is not the target's row");
     if (Current < WindowTop || Current > WindowBottom()) Note("CurrentRow outside the window");
-    if (Cursor.Column < 1 || Cursor.Column > 81) Note("Column " + std::to_string(Cursor.Column));
+    if (Cursor.Column < 1 || Cursor.Column > Cursor.Width + 1) Note("Column " + std::to_string(Cursor.Column));
   }
 
  private:

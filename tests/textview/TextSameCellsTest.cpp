@@ -15,6 +15,7 @@
 #include "support/GridTarget.h"
 #include "support/MixedArt.h"
 #include "support/ReferenceLoad.h"
+#include "support/SauceMaker.h"
 #include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
 #include "textview/TextView.h"
@@ -24,7 +25,7 @@ namespace {
 using testing_support::GridTarget;
 
 struct Cells {
-  std::vector<std::vector<uint8_t>> Rows;  // 160 bytes each, from the head of the list
+  std::vector<std::vector<uint8_t>> Rows;  // a pitch of bytes each, from the head of the list
   std::vector<uint8_t> Screen;             // the window's rows as text memory shows them
   // Where loading left the cursor: rows counted from the head of the list.
   CursorState Cursor;
@@ -40,13 +41,14 @@ std::size_t IndexOf(const ListRow* wanted) {
 
 uint8_t Model = ModelReader;
 uint8_t ModeIndex = 8;
+uint16_t Width = 80;  // the file's, from its SAUCE record when not 80
 std::unique_ptr<GridTarget> Reference;
 Cells Viewer;
 
 Cells RowsOfTheViewer() {
   Cells c;
   for (const TextRow* row = TextViewer.Rows.Head; row != nullptr; row = row->Next)
-    c.Rows.emplace_back(row->Cells.begin(), row->Cells.end());
+    c.Rows.emplace_back(row->Data(), row->Data() + TextViewer.PitchBytes);
   c.Cursor = TextViewer.Target.Cursor;
   c.CurrentRow = IndexOf(c.Cursor.CurrentRow);
   c.SavedRow = IndexOf(c.Cursor.SavedRow);
@@ -63,7 +65,7 @@ class AtScrollBack : public pc::Probe {
     done = true;
     Viewer = RowsOfTheViewer();
     const int rows = machine.Display().Rows;
-    Viewer.Screen.assign(machine.TextMemory(), machine.TextMemory() + rows * 160);
+    Viewer.Screen.assign(machine.TextMemory(), machine.TextMemory() + rows * TextViewer.PitchBytes);
   }
 
  private:
@@ -76,6 +78,7 @@ void Program() {
   Settings = SettingsRecord{};
   SetTextMode(TextMode80x50);
   Reference = std::make_unique<GridTarget>(ModeIndex == 8 ? 25 : 50);
+  Reference->Cursor.Width = Width;
   testing_support::ReferenceLoad(*Reference, "T.ANS");
   if (Model == ModelReader) {
     LoadTextPicture("T.ANS", ModeIndex);
@@ -98,10 +101,14 @@ void ExpectSameCells(const std::string& name) {
   const GridTarget& g = *Reference;
   ASSERT_EQ(g.Fault, "");
   ASSERT_EQ(Viewer.Rows.size(), g.Rows.size());
+  ASSERT_EQ(TextViewer.Columns, Width);
+  const int pitch = TextViewer.Pitch;
   int wrong = 0;
   for (std::size_t r = 0; r < g.Rows.size() && wrong < 5; ++r) {
-    for (int c = 0; c < 80; ++c) {
-      const testing_support::GridCell& cell = g.Rows[r].Cells[std::size_t(c)];
+    for (int c = 0; c < pitch; ++c) {
+      // Past the width a row stays blank.
+      const testing_support::GridCell blank;
+      const testing_support::GridCell& cell = c < Width ? g.Rows[r].Cells[std::size_t(c)] : blank;
       const uint8_t* got = &Viewer.Rows[r][std::size_t(c) * 2];
       if (got[0] != cell.Character || got[1] != AttributeOf(cell)) {
         ADD_FAILURE() << "row " << r << " column " << c + 1 << ": " << int(got[0]) << "/" << int(got[1])
@@ -121,11 +128,11 @@ void ExpectSameCells(const std::string& name) {
   EXPECT_EQ(int(a.Foreground + 16 * a.Background), int(b.Foreground + 16 * b.Background));
   EXPECT_EQ(a.Blink, b.Blink);
   if (Model != ModelViewer) return;
-  const int screenRows = int(Viewer.Screen.size() / 160);
+  const int screenRows = int(Viewer.Screen.size()) / (2 * pitch);
   for (int k = 0; k < screenRows; ++k) {
     const std::size_t r = g.WindowTop + std::size_t(k);
-    for (int c = 0; c < 80; ++c) {
-      const uint8_t* shown = &Viewer.Screen[std::size_t(k) * 160 + std::size_t(c) * 2];
+    for (int c = 0; c < pitch; ++c) {
+      const uint8_t* shown = &Viewer.Screen[(std::size_t(k) * std::size_t(pitch) + std::size_t(c)) * 2];
       const uint8_t* held = &Viewer.Rows[r][std::size_t(c) * 2];
       const bool same = shown[0] == held[0] && shown[1] == held[1];
       const bool blank = held[0] == ' ' && held[1] == 0 && (shown[0] == 0 || shown[0] == ' ');
@@ -134,9 +141,14 @@ void ExpectSameCells(const std::string& name) {
   }
 }
 
-void Load(const std::string& bytes, uint8_t model, uint8_t modeIndex) {
+void Load(const std::string& bytes, uint8_t model, uint8_t modeIndex, uint16_t width = 80) {
   testing_support::TempDir dir;
-  dir.Write("T.ANS", bytes);
+  testing_support::SauceFields sauce;
+  sauce.Title = "WIDE";
+  sauce.TInfo1 = width;
+  // The art's own 1Ah still ends it first.
+  dir.Write("T.ANS", width == 80 ? bytes : testing_support::WithSauce(bytes, sauce));
+  Width = width;
   pc::MachineConfig config;
   config.Mounts = {{'D', dir.Str()}};
   config.StartDirectory = dir.Str();
@@ -174,6 +186,17 @@ std::vector<Shape> Shapes() {
     moves += i % 5 == 0 ? "\x1b[A\x1b[0B" : i % 5 == 1 ? "\x1b[B\x1b[0A" : "";
     if (i % 97 == 0) moves += "\x1b[2J\x1b[u";
   }
+  // Past any width: columns and moves beyond 80 and 255, erasures to the
+  // row's end, an ESC and its byte at a row's last column.
+  std::string wide;
+  for (int i = 0; i < 4000; ++i) {
+    wide += "\x1b[" + std::to_string(1 + i % 30) + ";" + std::to_string(1 + i * 37 % 300) + "H" + char('a' + i % 26);
+    wide += "\x1b[" + std::to_string(i * 53 % 270) + (i % 3 != 0 ? "C" : "D") + std::string(std::size_t(i % 140), 'w');
+    if (i % 11 == 0) wide += "\x1b[K";
+    if (i % 13 == 0) wide += "\x1b[1;" + std::to_string(79 + i % 4 * 26) + "H\x1bQ";
+    if (i % 7 == 0) wide += "\r\n";
+  }
+  shapes.push_back({"columns and moves past 80", wide});
   shapes.push_back({"long plain lines", plain});
   shapes.push_back({"saves, restores and row moves across scrolls", moves});
   shapes.push_back({"a colour before every cell", colours});
@@ -182,6 +205,19 @@ std::vector<Shape> Shapes() {
   shapes.push_back({"a sequence cut by the end", std::string(70, 'x') + "\x1b[1;3"});
   shapes.push_back({"a run cut by a 1Ah", std::string(70, 'x') + "\x1a" + std::string(30, 'y')});
   shapes.push_back({"an ESC as the last byte", std::string(100, 'x') + "\x1b"});
+  // A private mode met before, its final byte the first block's last: the
+  // block read after it lies over that byte, with a J where it stood.
+  {
+    const std::string mode = "\x1b[123456?";
+    std::string edge = mode + "l";
+    while (edge.size() < BlockSize - mode.size()) edge += std::string(std::size_t(61 + edge.size() % 17), 'e') + "\r\n";
+    edge.resize(BlockSize - mode.size(), 'e');
+    edge += mode + "lZ";
+    while (edge.size() < 2 * BlockSize) edge += std::string(std::size_t(53 + edge.size() % 23), 'f') + "\r\n";
+    edge[2 * BlockSize - 1] = 'J';
+    edge += "gh";
+    shapes.push_back({"a remembered private mode that ends a block", edge});
+  }
   return shapes;
 }
 
@@ -198,6 +234,19 @@ TEST(SameCells, TheViewerModelsRowsAndScreenAreTheInterpretersCells) {
   for (const Shape& s : Shapes()) {
     Load(s.Bytes, ModelViewer, 8);
     ExpectSameCells(s.Name);
+  }
+}
+
+// A wider picture's lines wrap at its width, in a loop that reads the width
+// where the 80-column one has a constant: the same roads, the same cells.
+TEST(SameCells, AWidePicturesRowsAreTheInterpretersCellsAtItsWidth) {
+  for (const Shape& s : Shapes()) {
+    for (const uint16_t width : {uint16_t(132), uint16_t(160), uint16_t(255)}) {
+      Load(s.Bytes, ModelReader, width == 160 ? 9 : 8, width);
+      ExpectSameCells(std::string(s.Name) + ", " + std::to_string(width) + " columns");
+    }
+    Load(s.Bytes, ModelViewer, 8, 160);
+    ExpectSameCells(std::string(s.Name) + ", 160 columns drawn while read");
   }
 }
 

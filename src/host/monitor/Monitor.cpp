@@ -36,7 +36,31 @@ constexpr std::array<std::array<uint32_t, 8>, 256> kDotMasks = DotMasks();
 // Line-graphics characters: their ninth dot repeats the eighth.
 constexpr bool ExtendsNinthDot(uint8_t c) { return c >= 0xC0 && c <= 0xDF; }
 
+void ComposeCells(const DisplayState& d, Picture& p);
+
+// Panned by pixels: the lines one cell wider, shifted left by the panning.
 void ComposeText(const DisplayState& d, Picture& p) {
+  if (d.TextPanning == 0 || d.PannedCells == nullptr || d.Columns <= 0) {
+    ComposeCells(d, p);
+    return;
+  }
+  DisplayState wide = d;
+  wide.Columns = d.Columns + 1;
+  wide.TextCells = d.PannedCells;
+  Picture whole;
+  ComposeCells(wide, whole);
+  const int cellWidth = d.CharWidth == 8 ? 8 : 9;
+  p.Width = d.Columns * cellWidth;
+  p.Height = whole.Height;
+  p.Pixels.resize(std::size_t(p.Width) * std::size_t(p.Height));
+  const int shift = d.TextPanning < cellWidth ? d.TextPanning : cellWidth - 1;
+  for (int y = 0; y < p.Height; ++y)
+    std::memcpy(&p.Pixels[std::size_t(y) * std::size_t(p.Width)],
+                &whole.Pixels[std::size_t(y) * std::size_t(whole.Width) + std::size_t(shift)],
+                std::size_t(p.Width) * sizeof(uint32_t));
+}
+
+void ComposeCells(const DisplayState& d, Picture& p) {
   const int cellWidth = d.CharWidth == 8 ? 8 : 9;
   const int cellHeight = d.CharHeight > 0 && d.CharHeight <= 32 ? d.CharHeight : 16;
   const int columns = d.Columns > 0 ? d.Columns : 80;

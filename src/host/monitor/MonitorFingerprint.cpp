@@ -75,6 +75,12 @@ uint64_t DisplayFingerprint(const DisplayState& d) {
       h.Bytes(d.TextCells, n);
       if (d.BlinkEnabled) blinking = AnyBlinking(d.TextCells, n);
     }
+    if (d.TextPanning != 0 && d.PannedCells != nullptr) {
+      const std::size_t n = std::size_t(d.Columns + 1) * std::size_t(d.Rows) * 2;
+      h.Value(uint64_t(d.TextPanning));
+      h.Bytes(d.PannedCells, n);
+      if (d.BlinkEnabled) blinking = blinking || AnyBlinking(d.PannedCells, n);
+    }
     // The blink phase matters only while something blinks.
     h.Value(blinking && d.BlinkPhaseOn);
     if (d.Font != nullptr && d.CharHeight > 0) h.Bytes(d.Font, std::size_t(d.CharHeight) * 256);

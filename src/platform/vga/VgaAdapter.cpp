@@ -153,11 +153,39 @@ DisplayState VgaAdapter::Display() const {
     d.Columns = std::clamp(crtc.HorizontalDisplayChars(), 1, 132);
     // Short letters make many rows, but no more than the text memory holds.
     d.Rows = std::clamp(displayLines / scanLinesPerRow, 1, std::max(1, VgaMemory::TextBytes / (2 * d.Columns)));
-    // Text addresses count in words: a cell is two bytes.
+    // Text addresses count in words: a cell is two bytes. A line is the
+    // offset register's pairs of cells, the screen's own width unless a
+    // program lays out a longer line and pans over it.
     const int cells = d.Columns * d.Rows;
-    int offset = (latchedStart_ * 2) & (VgaMemory::TextBytes - 1);
-    if (offset + cells * 2 > VgaMemory::TextBytes) offset = std::max(0, VgaMemory::TextBytes - cells * 2);
-    d.TextCells = MappedText() + offset;
+    const int pitch = crtc.Get(VgaCrtc::Offset) * 2;
+    // 9-dot cells: 8 shows the first dot, 0-7 hide 1-8 dots; 8-dot: 0-7 hide 0-7.
+    const int pan = attr.Panning();
+    d.TextPanning = d.CharWidth == 9 ? (pan < 8 ? pan + 1 : 0) : pan & 7;
+    if (pitch == d.Columns && d.TextPanning == 0) {
+      int offset = (latchedStart_ * 2) & (VgaMemory::TextBytes - 1);
+      if (offset + cells * 2 > VgaMemory::TextBytes) offset = std::max(0, VgaMemory::TextBytes - cells * 2);
+      d.TextCells = MappedText() + offset;
+    } else {
+      // Row by row, the addresses wrapping in the text window as the
+      // address counter does.
+      const uint8_t* text = MappedText();
+      const auto gather = [&](std::vector<uint8_t>& into, int width) {
+        into.resize(std::size_t(width) * std::size_t(d.Rows) * 2);
+        for (int row = 0; row < d.Rows; ++row)
+          for (int column = 0; column < width; ++column) {
+            const int at = ((latchedStart_ + row * pitch + column) * 2) & (VgaMemory::TextBytes - 1);
+            uint8_t* out = &into[(std::size_t(row) * std::size_t(width) + std::size_t(column)) * 2];
+            out[0] = text[at];
+            out[1] = text[at + 1];
+          }
+      };
+      gather(textShown_, d.Columns);
+      d.TextCells = textShown_.data();
+      if (d.TextPanning != 0) {
+        gather(textPanned_, d.Columns + 1);
+        d.PannedCells = textPanned_.data();
+      }
+    }
     d.Font = FontFor(seq.FontMapLow(), d.CharHeight);
     // Two maps: attribute bit 3 picks the glyphs of the second one.
     d.FontHigh = seq.FontMapHigh() == seq.FontMapLow() ? nullptr : FontFor(seq.FontMapHigh(), d.CharHeight);
@@ -170,13 +198,14 @@ DisplayState VgaAdapter::Display() const {
     d.CursorStart = start & 0x1F;
     d.CursorEnd = end & 0x1F;
     const int position = int(crtc.CursorLocation()) - int(latchedStart_);
-    const bool onScreen = position >= 0 && position < cells;
+    const int linePitch = pitch > 0 ? pitch : d.Columns;
+    const bool onScreen = position >= 0 && position < linePitch * d.Rows && position % linePitch < d.Columns;
     // Bit 5 of the start register turns the cursor off; a start below the
     // end line or below the cell shows nothing either.
     const bool shapeShown = !(start & 0x20) && d.CursorStart <= d.CursorEnd && d.CursorStart < d.CharHeight;
     if (onScreen) {
-      d.CursorColumn = position % d.Columns;
-      d.CursorRow = position / d.Columns;
+      d.CursorColumn = position % linePitch;
+      d.CursorRow = position / linePitch;
     }
     d.CursorVisible = onScreen && shapeShown && ((frames_ >> 3) & 1) == 0;
     return d;

@@ -106,6 +106,11 @@ class VgaAdapter {
     int Map = -1;
   };
   mutable FontCache fontCaches_[2];
+  // The shown cells of a text line longer than the screen (the offset
+  // register's pitch), or panned by pixels: gathered row by row, the panned
+  // ones one cell wider.
+  mutable std::vector<uint8_t> textShown_;
+  mutable std::vector<uint8_t> textPanned_;
 };
 
 }  // namespace pc

@@ -252,8 +252,9 @@ TEST_F(Bios, UserFontsGoIntoTheirBlocksOfPlaneTwoAndTheHeightSetsTheRows) {
     for (const int code : {0, 65, 255}) {
       for (int l = 0; l < 32; ++l) {
         EXPECT_EQ(plane[code * 32 + l], l < c.Height ? low[std::size_t(code * c.Height + l)] : 0) << code << " " << l;
-        if (code >= 128)
+        if (code >= 128) {
           EXPECT_EQ(plane[16384 + code * 32 + l], l < c.Height ? high[std::size_t((code - 128) * c.Height + l)] : 0);
+        }
       }
     }
     EXPECT_EQ(plane[16384 + 65 * 32], 0) << "codes below DX stay as they were";
