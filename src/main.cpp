@@ -74,6 +74,7 @@ int RenderFiles(const Options& options) {
              " would both be drawn to " + job.Output);
     job.Rows = options.Rows.value_or(25);
     job.Ice = options.Ice;
+    job.Columns = options.Columns.value_or(0);
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
     job.Font = options.Font;
     job.FontDirectory = FontDirectory();

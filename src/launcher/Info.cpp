@@ -173,6 +173,11 @@ void SauceSize(const SauceRecord& record, int& width, int& height) {
   }
 }
 
+PictureWidth ShownWidth(const SauceRecord& record) {
+  return WidthOfPicture(NoFormatColumns, &record, 0,
+                        record.DataType == SauceDataBinaryText ? BinDefaultColumns : NarrowColumns);
+}
+
 bool SauceHasFlags(const SauceRecord& record) {
   return (record.DataType == SauceDataCharacter && record.FileType <= SauceFileAnsiMation) ||
          record.DataType == SauceDataBinaryText;
@@ -192,6 +197,10 @@ std::string SauceText(const std::string& shown, const SauceInfo& info) {
   SauceSize(r, width, height);
   text += Line("Size", (width > 0 ? std::to_string(width) + " columns" : "width not given") + ", " +
                            (height > 0 ? std::to_string(height) + " rows" : "height not given"));
+  if (const PictureWidth shown = ShownWidth(r); shown.Cut)
+    text += Line("Shown", "the first " + std::to_string(shown.ViewColumns) + " of its " +
+                              std::to_string(shown.Columns) + " columns (the viewers hold " +
+                              std::to_string(MaxViewColumns) + ")");
   if (SauceHasFlags(r)) {
     text += Line("Flags", std::string((r.Flags & SauceIceColours) ? "iCE colours (bright backgrounds)" : "blinking") +
                               ", " + SpacingText(r.Flags) + ", " + AspectText(r.Flags));
@@ -217,6 +226,7 @@ std::string SauceJson(const std::string& shown, const SauceInfo& info) {
   json += ",\"fileType\":" + std::to_string(r.FileType) +
           ",\"fileTypeName\":" + Json(FileTypeName(r.DataType, r.FileType));
   json += ",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height);
+  if (const PictureWidth shown = ShownWidth(r); shown.Cut) json += ",\"shownWidth\":" + std::to_string(shown.ViewColumns);
   json += ",\"tinfo\":[" + std::to_string(r.TInfo1) + "," + std::to_string(r.TInfo2) + "," +
           std::to_string(r.TInfo3) + "," + std::to_string(r.TInfo4) + "]";
   json += ",\"flags\":" + std::to_string(r.Flags);

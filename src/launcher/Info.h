@@ -6,6 +6,7 @@
 #include <string>
 
 #include "launcher/Places.h"
+#include "screen/FileWidth.h"
 #include "screen/Sauce.h"
 
 namespace launcher {
@@ -31,6 +32,8 @@ std::string DataTypeName(uint8_t dataType);
 std::string FileTypeName(uint8_t dataType, uint8_t fileType);
 // The picture's width and height in characters, 0 where not given.
 void SauceSize(const SauceRecord& record, int& width, int& height);
+// The width the record gives by the viewers' rule, and whether they cut it.
+PictureWidth ShownWidth(const SauceRecord& record);
 // Whether the flags mean anything for this kind of file.
 bool SauceHasFlags(const SauceRecord& record);
 // A code page 437 text as UTF-8.

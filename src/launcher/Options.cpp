@@ -8,6 +8,7 @@
 #include "host/monitor/Monitor.h"
 #include "host/script/KeyScript.h"
 #include "launcher/FileStart.h"
+#include "screen/FileWidth.h"
 
 namespace launcher {
 
@@ -71,10 +72,21 @@ void SetRows(std::string_view value, Options& options) {
   else FailValue("--rows", value, "expected 25 or 50");
 }
 
+void SetColumns(std::string_view value, Options& options) {
+  int n = 0;
+  bool digits = !value.empty() && value.size() <= 4;
+  for (const char c : value) {
+    if (c < '0' || c > '9') digits = false;
+    n = n * 10 + (c - '0');
+  }
+  if (!digits || n < 1 || n > 1000) FailValue("--columns", value, "expected a width from 1 to 1000 columns");
+  options.Columns = n;
+}
+
 constexpr std::string_view UsageHead =
     "Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n"
-    "       kestrel --render=OUT.png [--rows=25|50] [--ice] FILE\n"
-    "       kestrel --render=DIR/ [--rows=25|50] [--ice] FILE...\n"
+    "       kestrel --render=OUT.png [--rows=25|50] [--ice] [--columns=N] FILE\n"
+    "       kestrel --render=DIR/ [--rows=25|50] [--ice] [--columns=N] FILE...\n"
     "       kestrel --info[=json] FILE...\n"
     "\n"
     "Kestrel, a viewer for ANSI art, running on a virtual VGA PC of its own.\n"
@@ -118,7 +130,8 @@ const OptionSpec Table[] = {
      "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"},
     {"--keys", "", true, Goes::NotWithRender, SetKeys,
      "  --keys=SCRIPT       type these keys, blank-separated:\n"
-     "                        Enter Esc Up Down Left Right PgUp PgDn Home End\n"
+     "                        Enter Esc Up Down Left Right CtrlLeft CtrlRight\n"
+     "                        PgUp PgDn Home End\n"
      "                        F1..F10 Space Plus Minus  'c' (a printable character)\n"
      "                        wait:MS  png:PATH  screen:PATH\n"
      "                      A headless run stops with exit code 125 when the script\n"
@@ -137,8 +150,9 @@ const OptionSpec Table[] = {
      "                      Default: vga, and Kestrel's own when those cannot be read.\n"},
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
-     "                      it after loading it in the Reader model, as one PNG 720\n"
-     "                      pixels wide, and exit; no window, no terminal. '-' is\n"
+     "                      it after loading it in the Reader model, as one PNG of\n"
+     "                      its full width (720 pixels for 80 columns, at most 255\n"
+     "                      columns), and exit; no window, no terminal. '-' is\n"
      "                      standard output, if it is not a terminal. An output that\n"
      "                      is one of the files to draw is refused (exit code 2)\n"
      "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
@@ -146,6 +160,10 @@ const OptionSpec Table[] = {
     {"--rows", "", true, Goes::OnlyWithRender, SetRows,
      "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
      "                      or the 50-row viewer's 9x8 cells\n"},
+    {"--columns", "", true, Goes::Anywhere, SetColumns,
+     "  --columns=N         the width of a file whose SAUCE record gives none (80 by\n"
+     "                      default); the viewers show up to 255 columns and pan\n"
+     "                      over a picture wider than the screen with Left/Right\n"},
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
@@ -315,6 +333,8 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
   if (options.HeapBytes) config.HeapBytes = *options.HeapBytes;
   config.Font = options.Font;
   config.FontDirectory = FontDirectory();
+  // The program's own setting, read by its viewers for each file they open.
+  GivenColumns = options.Columns.value_or(0);
   script.PngCapture = pc::CapturePng;
   script.ScreenCapture = pc::CaptureScreen;
 

@@ -31,6 +31,7 @@ struct Options {
   std::vector<std::string> Places;  // the DIRECTORY, FILE or PACK.ZIP arguments
   std::optional<std::string> Render;
   std::optional<int> Rows;
+  std::optional<int> Columns;  // --columns: the width of a file that carries none
   bool Ice = false;
   InfoKind Info = InfoKind::None;  // --info: print the files' SAUCE records
   bool Help = false;

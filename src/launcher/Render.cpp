@@ -18,6 +18,7 @@
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
+#include "screen/FileWidth.h"
 #include "screen/Sauce.h"
 #include "textview/TextView.h"
 
@@ -34,6 +35,7 @@ std::string DosName;
 pc::PngStream* Output = nullptr;
 std::FILE* OutputFile = nullptr;
 int RowsDrawn = 0;
+int ColumnsDrawn = 0;
 
 // How messages name the output.
 std::string OutputShown(const RenderJob& job) { return job.Output == "-" ? "standard output" : job.Output; }
@@ -76,28 +78,33 @@ void RenderProgram() {
     if (!record.Author.Empty()) texts.emplace_back("Author", Utf8Of(record.Author.View()));
     if (!record.Group.Empty()) texts.emplace_back("Description", Utf8Of(record.Group.View()));
   }
+  GivenColumns = Job->Columns;
   const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
+  GivenColumns = 0;
   // A damaged picture draws what it has; one with nothing is refused.
   if (rows == 0) throw pc::ProgramEnd{1, "nothing in it to draw: no cells of a picture"};
+  // The picture's whole width, each row's first columns.
+  const int columns = PictureColumns();
+  const std::size_t rowBytes = std::size_t(columns) * 2;
 
   pc::DisplayState d = pc::Machine::Current().Display();
-  d.Columns = 80;
+  d.Columns = columns;
   d.CursorVisible = false;
   d.BlinkPhaseOn = true;  // blinking cells shown lit
   std::array<uint8_t, 768> numbered;
   const std::vector<uint32_t> colours = NumberColours(d, numbered);
   d.Dac = numbered.data();
-  const int width = 80 * d.CharWidth;
+  const int width = columns * d.CharWidth;
   if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours, texts)) CannotWrite();
 
-  std::vector<uint8_t> cells(std::size_t(BandRows) * RowBytes);
+  std::vector<uint8_t> cells(std::size_t(BandRows) * rowBytes);
   std::vector<uint8_t> lines;
   pc::Picture band;
   const TextRow* row = PictureRows();
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
     for (int i = 0; i < n; ++i, row = row->Next)
-      std::memcpy(cells.data() + std::size_t(i) * RowBytes, row->Cells.data(), RowBytes);
+      std::memcpy(cells.data() + std::size_t(i) * rowBytes, row->Data(), rowBytes);
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
@@ -109,6 +116,7 @@ void RenderProgram() {
   }
   FreeRows();
   RowsDrawn = rows;
+  ColumnsDrawn = columns;
 }
 
 }  // namespace
@@ -147,6 +155,7 @@ RenderResult RenderToPng(const RenderJob& job) {
   DosName = dosPath.substr(dosPath.rfind('\\') + 1);
   Output = &output;
   RowsDrawn = 0;
+  ColumnsDrawn = 0;
   bool ran = false;
   const auto draw = [&](std::FILE* file) {
     OutputFile = file;
@@ -174,6 +183,7 @@ RenderResult RenderToPng(const RenderJob& job) {
     result.Message = OutputShown(job) + ": " + unwritten;
   }
   result.Rows = RowsDrawn;
+  result.Columns = ColumnsDrawn;
   return result;
 }
 

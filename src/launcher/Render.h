@@ -16,6 +16,7 @@ struct RenderJob {
   std::string Output;           // the PNG to write; "-": standard output
   int Rows = 25;                // the viewer's 25 rows (9x16 cells) or 50 (9x8)
   bool Ice = false;             // attribute bit 7 as bright backgrounds, not blinking
+  int Columns = 0;              // the width of a file that carries none; 0: 80
   std::size_t HeapBytes = 256u << 20;
   pc::FontChoice Font = pc::FontChoice::Vga;
   std::string FontDirectory;    // empty: the system's
@@ -25,6 +26,7 @@ struct RenderResult {
   int ExitCode = 0;     // 0; 1 when the output cannot be written; N for run-time error N
   std::string Message;  // what went wrong, for the user
   int Rows = 0;         // rows drawn
+  int Columns = 0;      // columns drawn
   std::string FontProblem;  // why the VGA fonts asked for could not be read
 };
 

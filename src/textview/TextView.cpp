@@ -394,3 +394,5 @@ int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
 }
 
 const TextRow* PictureRows() { return V.Rows.Head; }
+
+int PictureColumns() { return V.Columns; }

@@ -29,6 +29,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 // The first row of the picture LoadTextPicture loaded: Head of the list.
 const TextRow* PictureRows();
+// Its width in columns: the cells of each row that are the picture's.
+int PictureColumns();
 
 // Cells of (character, attribute) from column on in a row of 160 bytes or
 // more; characters[-behind, readable) may be read.

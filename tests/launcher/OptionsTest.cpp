@@ -35,6 +35,8 @@ std::string Describe(const Options& o) {
   s << " render=" << o.Render.value_or("-");
   s << " rows=";
   if (o.Rows) s << *o.Rows; else s << '-';
+  s << " columns=";
+  if (o.Columns) s << *o.Columns; else s << '-';
   s << " ice=" << o.Ice;
   static const char* const Infos[] = {"-", "text", "json"};
   s << " info=" << Infos[int(o.Info)];
@@ -162,6 +164,24 @@ std::vector<Case> Cases() {
       {"RowsBad", {"--render=out.png", "--rows=30"}, nullptr, "--rows='30': expected 25 or 50"},
       {"RowsWithoutRender", {"--rows=50", "a.ans"}, nullptr, "--rows goes with --render"},
       {"IceWithoutRender", {"--ice"}, nullptr, "--ice goes with --render"},
+      // --columns: with a run or a picture alike
+      {"ColumnsWithRender", {"--render=out.png", "--columns=160", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Columns = 160;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"ColumnsWithARun", {"--columns", "1000", "a.ans"},
+       [](O o) {
+         o.Columns = 1000;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"ColumnsZero", {"--columns=0"}, nullptr, "--columns='0': expected a width from 1 to 1000 columns"},
+      {"ColumnsTooMany", {"--columns=1001"}, nullptr, "--columns='1001': expected a width from 1 to 1000 columns"},
+      {"ColumnsNotANumber", {"--columns=wide"}, nullptr, "--columns='wide': expected a width from 1 to 1000 columns"},
+      {"ColumnsSigned", {"--columns=+132"}, nullptr, "--columns='+132': expected a width from 1 to 1000 columns"},
       {"IceTakesNoValue", {"--ice=1"}, nullptr, "unknown option '--ice=1'"},
       {"DisplayNotWithRender", {"--render=out.png", "--display=none", "a.ans"}, nullptr,
        "--display does not go with --render, which shows nothing"},

@@ -17,6 +17,7 @@ constexpr NamedKey NamedKeys[] = {
     {"F3", 0, 0x3D},       {"F4", 0, 0x3E},      {"F5", 0, 0x3F},    {"F6", 0, 0x40},
     {"F7", 0, 0x41},       {"F8", 0, 0x42},      {"F9", 0, 0x43},    {"F10", 0, 0x44},
     {"Space", 0x20, 0x39}, {"Plus", '+', 0x0D},  {"Minus", '-', 0x0C},
+    {"CtrlLeft", 0, 0x73}, {"CtrlRight", 0, 0x74},
 };
 
 // Scan codes of the US layout for the printable characters, so that a

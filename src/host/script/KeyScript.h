@@ -1,6 +1,6 @@
 // Key scripts: the keys and captures of a headless run.
 //
-//   Enter Esc Up Down Left Right PgUp PgDn Home End F1..F10 Space Plus Minus
+//   Enter Esc Up Down Left Right CtrlLeft CtrlRight PgUp PgDn Home End F1..F10 Space Plus Minus
 //   'c'          a printable ASCII character
 //   wait:N       N milliseconds of machine time
 //   png:PATH     the picture on the monitor, as PNG

@@ -32,6 +32,7 @@ TEST(KeyScriptParse, KeysAndTheirCodes) {
       {"Left", 0, 0x4B},     {"Right", 0, 0x4D},  {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},
       {"Home", 0, 0x47},     {"End", 0, 0x4F},    {"F1", 0, 0x3B},     {"F8", 0, 0x42},
       {"F10", 0, 0x44},      {"Space", ' ', 0x39}, {"Plus", '+', 0x0D}, {"Minus", '-', 0x0C},
+      {"CtrlLeft", 0, 0x73}, {"CtrlRight", 0, 0x74},
       {"'G'", 'G', 0x22},    {"';'", ';', 0x27},  {"' '", ' ', 0x39},  {"'''", '\'', 0x28},
   };
   for (const Case& c : cases) {
