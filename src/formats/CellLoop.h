@@ -414,7 +414,7 @@ uint64_t RunPictureLoop(Target& target, StreamReader& reader, const PictureForma
   if (f.Kind == PictureKind::PcBoard) {
     shown = PcBoardText<Target>(target, reader, source).Run(end);
   } else if (f.Width != 0) {
-    const uint64_t limit = f.Kind == PictureKind::XBin ? f.Cells : ~uint64_t(0);
+    const uint64_t limit = f.Kind == PictureKind::XBin || f.Kind == PictureKind::IceDraw ? f.Cells : ~uint64_t(0);
     CellSink<Target> sink(target, reader, source, f.Width, limit);
     if (f.Kind == PictureKind::IceDraw) {
       IceDrawCells(sink, source, end);

@@ -78,6 +78,9 @@ PictureFormat IceDraw(const uint8_t* head, std::size_t bytes, uint32_t end) {
   }
   const uint32_t width = uint32_t(Word(head + 8)) + 1;
   f.Width = uint16_t(width > 0xFFFF ? 0xFFFF : width);
+  // The drawing's height bounds its runs: 6 bytes cannot make a picture
+  // without end.
+  f.Cells = uint32_t(f.Width) * (uint32_t(Word(head + 10)) + 1);
   f.DataStart = IceDrawHeaderBytes;
   if (end >= uint32_t(IceDrawHeaderBytes) + IceDrawTailBytes) {
     f.DataEnd = int32_t(end - IceDrawTailBytes);

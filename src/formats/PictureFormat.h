@@ -26,7 +26,7 @@ constexpr uint8_t XBinPalette = 0x01, XBinFont = 0x02, XBinCompressed = 0x04, XB
 struct PictureFormat {
   PictureKind Kind = PictureKind::Text;
   uint16_t Width = 80;     // columns of a row of the file; 0 shows nothing
-  uint32_t Cells = 0;      // at most this many cells (XBin's width x height); 0: up to the data's end
+  uint32_t Cells = 0;      // at most this many cells (width x height of XBin and iCE Draw)
   bool Compressed = false;  // XBin runs
   bool Ice = false;        // attribute bit 7 a bright background
   bool EightDots = false;  // 8-pixel letters

@@ -410,12 +410,14 @@ std::vector<PictureCase> Cases() {
     cases.push_back({"IceDrawShort", "SHORT.IDF", std::string("\x04" "1.", 3), 8, e});
   }
   {
-    // The header claims a huge width and a run far past the file's end.
+    // A run far longer than the drawing, and no font or palette after it:
+    // the drawing's height is where it ends.
     const std::string data = std::string("\x01\x00", 2) + Word(65535) + Pair('#', 0x1F);
     Expected e;
+    e.Rows = {Pair('#', 0x1F) + Pair('#', 0x1F), Pair('#', 0x1F) + Pair('#', 0x1F)};
     e.CharWidth = 8;
     e.Blink = false;
-    cases.push_back({"IceDrawNoTail", "NOTAIL.IDF", IceDrawHeader(2, 1) + data, 8, e});
+    cases.push_back({"IceDrawNoTail", "NOTAIL.IDF", IceDrawHeader(2, 2) + data, 8, e});
   }
   {
     Expected e;
@@ -423,19 +425,6 @@ std::vector<PictureCase> Cases() {
     e.Blink = false;
     cases.push_back({"ArtWorxShort", "SHORT.ADF", std::string(1, '\x01') + Palette(20), 8, e});
   }
-  return cases;
-}
-
-// The IceDrawNoTail case: 65535 cells of '#' in rows of 2.
-void FixNoTail(std::vector<PictureCase>& cases) {
-  for (PictureCase& c : cases)
-    if (std::string(c.Name) == "IceDrawNoTail")
-      for (int r = 0; r < 25; ++r) c.Want.Rows.push_back(Pair('#', 0x1F) + Pair('#', 0x1F));
-}
-
-std::vector<PictureCase> AllCases() {
-  std::vector<PictureCase> cases = Cases();
-  FixNoTail(cases);
   return cases;
 }
 
@@ -518,7 +507,7 @@ TEST_P(PicturesTest, ShowsEveryCellInTheFilesLettersAndColoursAndGivesTheVgaBack
   EXPECT_EQ(After.Rows, 50);
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, PicturesTest, ::testing::ValuesIn(AllCases()),
+INSTANTIATE_TEST_SUITE_P(Formats, PicturesTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.Name); });
 
 }  // namespace
