@@ -144,7 +144,7 @@ void RawCells(CellSink<Target>& sink, ByteSource& source, int32_t end) {
 // A buffer of decoded cells, handed on when full (a cell at a time when paced).
 template <class Target>
 struct PendingCells {
-  static constexpr std::size_t Room = 128;
+  static constexpr std::size_t Room = 256;
   explicit PendingCells(CellSink<Target>& sink) : Sink(sink) {}
   CellSink<Target>& Sink;
   uint8_t Pairs[2 * Room] = {};
@@ -161,12 +161,44 @@ struct PendingCells {
   }
 };
 
-// XBin's runs: a byte of kind and length, then what the kind says.
+// XBin's runs: a byte of kind and length, then what the kind says. A run
+// that lies whole in the block is read in place; one across the block's end,
+// or cut off by the file's, a byte at a time.
 template <class Target>
 void XBinRuns(CellSink<Target>& sink, ByteSource& source, int32_t end) {
   PendingCells<Target> out(sink);
   const auto more = [&](int32_t n) { return end - source.Consumed() >= n; };
   while (out.Going && sink.Left() > out.Count && more(1)) {
+    const std::span<const uint8_t> block = source.Ahead(std::size_t(end - source.Consumed()));
+    const uint8_t* p = block.data();
+    const uint8_t* const last = p + block.size();
+    // Runs in place while the next one is whole in the span.
+    while (out.Going && sink.Left() > out.Count && p < last) {
+      const uint8_t code = *p;
+      const std::size_t length = std::size_t(code & 0x3F) + 1;
+      const std::size_t kind = code >> 6;
+      const std::size_t bytes = kind == 0 ? 2 * length : kind == 3 ? 2 : length + 1;
+      if (std::size_t(last - p) < 1 + bytes) break;
+      const uint8_t* q = p + 1;
+      p += 1 + bytes;
+      switch (kind) {
+        case 0:
+          for (std::size_t i = 0; i < length && out.Going; ++i, q += 2) out.Add(q[0], q[1]);
+          break;
+        case 1:
+          for (std::size_t i = 0; i < length && out.Going; ++i) out.Add(q[0], q[1 + i]);
+          break;
+        case 2:
+          for (std::size_t i = 0; i < length && out.Going; ++i) out.Add(q[1 + i], q[0]);
+          break;
+        default:
+          for (std::size_t i = 0; i < length && out.Going; ++i) out.Add(q[0], q[1]);
+          break;
+      }
+    }
+    source.Skip(p);
+    if (!out.Going || sink.Left() <= out.Count || !more(1)) break;
+    // The next run crosses the block's end, or the file ends inside it.
     const uint8_t code = source.Next();
     const int length = (code & 0x3F) + 1;
     switch (code >> 6) {
