@@ -108,6 +108,8 @@ VgaState StateOf(pc::Machine& m) {
 struct Shown {
   pc::DisplayState Display;
   int Pitch = 80;  // cells of a line in text memory (the CRTC offset's pairs)
+  int64_t Now = 0;  // machine time, ns
+  int LastChange = 0;  // the timer tick at which the screen had last changed
   std::vector<uint8_t> Text;
   VgaState Vga;
   pc::Picture Picture;
@@ -142,6 +144,8 @@ class Recorder : public pc::Probe {
   void OnKeyRead(uint8_t) override {
     if (!Seen.empty()) return;
     Shown s;
+    s.Now = machine.Now();
+    s.LastChange = LastChange;
     s.Display = machine.Display();
     s.Pitch = machine.Crtc(0x13) * 2;
     s.Text.assign(machine.TextMemory(), machine.TextMemory() + 2 * s.Pitch * s.Display.Rows);
@@ -149,7 +153,18 @@ class Recorder : public pc::Probe {
     s.Picture = pc::ComposePicture(s.Display);
     Seen.push_back(std::move(s));
   }
+  // The ticks of the timer, and the last one at which the screen had changed.
+  void OnTimerTick() override {
+    ++Ticks;
+    const uint8_t* text = machine.TextMemory();
+    if (Screen.empty() || std::memcmp(Screen.data(), text, Screen.size()) != 0) {
+      Screen.assign(text, text + 8000);
+      LastChange = Ticks;
+    }
+  }
   std::vector<Shown> Seen;
+  int Ticks = 0, LastChange = 0;
+  std::vector<uint8_t> Screen;
 
  private:
   pc::Machine& machine;
@@ -157,6 +172,7 @@ class Recorder : public pc::Probe {
 
 struct RunResult {
   int ExitCode = -1;
+  int LastChange = 0;  // the timer tick at which the screen last changed
   std::vector<Shown> Seen;
   std::vector<uint8_t> RomFont16;
 };
@@ -178,6 +194,7 @@ RunResult RunViewer(const char* file, const Bytes& content, uint8_t modeIndex, c
   RunResult result;
   result.ExitCode = machine.Run(ViewerProgram);
   result.Seen = std::move(recorder.Seen);
+  result.LastChange = recorder.LastChange;
   result.RomFont16.assign(machine.Fonts().Font8x16.begin(), machine.Fonts().Font8x16.end());
   return result;
 }
@@ -505,6 +522,39 @@ TEST_P(PicturesTest, ShowsEveryCellInTheFilesLettersAndColoursAndGivesTheVgaBack
   EXPECT_EQ(After.AttributeMode, Before.AttributeMode);
   EXPECT_EQ(After.MaxScanLine, Before.MaxScanLine);
   EXPECT_EQ(After.Rows, 50);
+}
+
+// A file of each kind at 2400 BPS in the Viewer model: drawn while read, one
+// tick a 16 bytes, and the same screen as the Reader model's.
+TEST(PicturesPacing, TheModemSpeedAndTheViewerModelActOnThemAsOnAnsi) {
+  for (const PictureCase& c : Cases()) {
+    const std::string name = c.Name;
+    if (name != "BinWithRecord" && name != "XBinRuns" && name != "PcBoard" && name != "IceDraw") continue;
+    SCOPED_TRACE(name);
+    const RunResult reader = RunViewer(c.File, c.Content, c.ModeIndex);
+    const RunResult viewer = RunViewer(c.File, c.Content, c.ModeIndex, "wait:4000 Esc", 2400, ModelViewer);
+    ASSERT_EQ(viewer.ExitCode, 0);
+    ASSERT_EQ(viewer.Seen.size(), 1u);
+    // The cells the file wrote; the rest of the screen is the clear's grey on black.
+    for (std::size_t r = 0; r < c.Want.Rows.size(); ++r) {
+      const std::string& want = c.Want.Rows[r];
+      const uint8_t* got = viewer.Seen[0].Text.data() + r * 160;
+      for (std::size_t i = 0; i < want.size(); i += 2) {
+        if (want[i] == ' ' && want[i + 1] == 0) continue;
+        EXPECT_EQ(got[i], uint8_t(want[i])) << "row " << r + 1 << " column " << i / 2 + 1;
+        EXPECT_EQ(got[i + 1], uint8_t(want[i + 1])) << "row " << r + 1 << " column " << i / 2 + 1;
+      }
+    }
+    // The bytes the loop takes: the cells', not the font's or the record's.
+    // The key comes 4 s in, once the picture is whole: loading took as
+    // long as the screen kept changing, a tick a wait.
+    const double ticks = viewer.Seen[0].LastChange;
+    std::size_t data = c.Content.size();
+    if (name == "BinWithRecord") data = 3 * 160;
+    if (name == "IceDraw") data = 3 * 2 + 6 + 8 * 2;
+    if (name == "XBinRuns") data = c.Content.size() - 11 - 3;  // the run after the last cell is never read
+    EXPECT_NEAR(ticks, double(data) / 16, 2.0) << data << " bytes";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, PicturesTest, ::testing::ValuesIn(Cases()),
