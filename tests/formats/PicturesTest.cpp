@@ -110,6 +110,7 @@ struct Shown {
   int Pitch = 80;  // cells of a line in text memory (the CRTC offset's pairs)
   int64_t Now = 0;  // machine time, ns
   int LastChange = 0;  // the timer tick at which the screen had last changed
+  uint32_t Colours[16] = {};  // of the attributes, through the palette and the DAC
   std::vector<uint8_t> Text;
   VgaState Vga;
   pc::Picture Picture;
@@ -151,6 +152,10 @@ class Recorder : public pc::Probe {
     s.Text.assign(machine.TextMemory(), machine.TextMemory() + 2 * s.Pitch * s.Display.Rows);
     s.Vga = StateOf(machine);
     s.Picture = pc::ComposePicture(s.Display);
+    pc::AttributeColours(s.Display, s.Colours);
+    // The machine's memory is gone after the run.
+    s.Display.Dac = nullptr, s.Display.Font = s.Display.FontHigh = nullptr;
+    s.Display.TextCells = s.Display.PannedCells = nullptr;
     Seen.push_back(std::move(s));
   }
   // The ticks of the timer, and the last one at which the screen had changed.
@@ -488,8 +493,7 @@ TEST_P(PicturesTest, ShowsEveryCellInTheFilesLettersAndColoursAndGivesTheVgaBack
     EXPECT_EQ(s.Vga.CharacterMaps, 0x04);
     // On the monitor: the cell with bit 3 takes the second map's glyph,
     // still in colour 15.
-    uint32_t colours[16];
-    pc::AttributeColours(s.Display, colours);
+    const uint32_t* colours = s.Colours;
     for (int l = 0; l < 16; ++l)
       for (int x = 0; x < 8; ++x) {
         const bool low = (uint8_t(e.Font0[std::size_t('A' * 16 + l)]) >> (7 - x)) & 1;
