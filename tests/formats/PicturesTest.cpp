@@ -18,6 +18,8 @@
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
 #include "screen/Settings.h"
+#include "shell/Shell.h"
+#include "support/PngRead.h"
 #include "support/SauceMaker.h"
 #include "support/ScriptedMachine.h"
 #include "support/TempDir.h"
@@ -563,5 +565,39 @@ TEST(PicturesPacing, TheModemSpeedAndTheViewerModelActOnThemAsOnAnsi) {
 
 INSTANTIATE_TEST_SUITE_P(Formats, PicturesTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<PictureCase>& info) { return std::string(info.param.Name); });
+
+}  // namespace
+
+namespace {
+
+// The whole program: the list, a picture with a font, palette and letters
+// of its own, and the list again, which must look as it did before.
+TEST(PicturesInTheProgram, TheMainScreenComesBackInTheVgasOwnLettersAndColours) {
+  for (const char* name : {"XBin512", "ArtWorx", "BinWithRecord", "IceDraw"}) {
+    SCOPED_TRACE(name);
+    PictureCase c;
+    for (const PictureCase& each : Cases())
+      if (std::string(each.Name) == name) c = each;
+    testing_support::TempDir dir;
+    dir.Write(c.File, c.Content);
+    const std::string before = (dir.Path() / "before.png").string(), shown = (dir.Path() / "shown.png").string(),
+                      after = (dir.Path() / "after.png").string();
+    pc::MachineConfig config;
+    config.Mounts = {{'C', dir.Str()}};
+    config.StartDirectory = dir.Str();
+    config.HostPathSet = true;
+    testing_support::ScriptedMachine machine(
+        config, "wait:3000 png:" + before + " Enter wait:500 png:" + shown + " Esc wait:3000 png:" + after + " Esc");
+    ASSERT_EQ(machine.Run(KestrelMain), 0) << machine.LastEnd().Message;
+    pc::Picture b, s, a;
+    ASSERT_TRUE(testing_support::ReadPngFile(before, b));
+    ASSERT_TRUE(testing_support::ReadPngFile(shown, s));
+    ASSERT_TRUE(testing_support::ReadPngFile(after, a));
+    EXPECT_NE(s.Pixels, b.Pixels) << "the picture was shown";
+    EXPECT_EQ(a.Width, b.Width);
+    EXPECT_EQ(a.Height, b.Height);
+    EXPECT_EQ(a.Pixels, b.Pixels) << "the list looks as before";
+  }
+}
 
 }  // namespace
