@@ -8,6 +8,7 @@
 //   directories (DIR/many.zip, DIR/many/, DIR/typical.zip, DIR/typical/) for
 //   timing whole runs of kestrel on them.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <zip.h>
 
@@ -145,6 +146,59 @@ void BM_MountAndList(benchmark::State& state) {
   state.SetLabel(archive ? "archive" : "host directory");
 }
 BENCHMARK(BM_MountAndList)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Host memory of a mount: 0 a million flat entries ("A0000000.ANS"...),
+// 1 a hundred entries of 32,000 folders each (12.8 MB) that no DOS path
+// reaches. bytes_per_entry is what the mount keeps (libzip's own copy of the
+// central directory and the tree), libzip_per_entry libzip's part alone.
+struct Wide {
+  fs::path Flat, Deep;
+  Wide() {
+    Flat = TheFiles().Directory / "flat.zip";
+    Deep = TheFiles().Directory / "deep.zip";
+    std::vector<Named> flat, deep;
+    for (int i = 0; i < 1000000; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "A%07d.ANS", i);
+      flat.push_back({name, "x", true});
+    }
+    WriteArchive(Flat, flat);
+    std::string folders;
+    for (int i = 0; i < 32000; ++i) folders += "a/";
+    for (int i = 0; i < 100; ++i) deep.push_back({std::to_string(1000 + i) + "/" + folders + "X.ANS", "x", true});
+    WriteArchive(Deep, deep);
+  }
+};
+
+std::size_t HeapInUse() { return mallinfo2().uordblks + mallinfo2().hblkhd; }
+
+void BM_MountMemory(benchmark::State& state) {
+  static const Wide wide;
+  const fs::path& zip = state.range(0) == 0 ? wide.Flat : wide.Deep;
+  std::size_t kept = 0, byLibzip = 0, entries = 0;
+  for (auto _ : state) {
+    const std::size_t before = HeapInUse();
+    {
+      int error = 0;
+      zip_t* archive = zip_open(zip.c_str(), ZIP_RDONLY, &error);
+      if (archive == nullptr) state.SkipWithError("libzip cannot open it");
+      byLibzip = HeapInUse() - before;
+      entries = std::size_t(zip_get_num_entries(archive, 0));
+      zip_discard(archive);
+    }
+    const std::size_t start = HeapInUse();
+    pc::ZipMount mount = pc::MountZipFile(zip.string());
+    if (!mount.Tree) state.SkipWithError(mount.Problem.c_str());
+    kept = HeapInUse() - start;
+    benchmark::DoNotOptimize(mount.Tree.get());
+  }
+  state.counters["entries"] = double(entries);
+  state.counters["bytes_per_entry"] = double(kept) / double(entries);
+  state.counters["libzip_per_entry"] = double(byLibzip) / double(entries);
+  state.counters["MB_kept"] = double(kept) / 1e6;
+  state.SetLabel(state.range(0) == 0 ? "a million flat entries" : "100 entries 32,000 folders deep");
+}
+BENCHMARK(BM_MountMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // 32 MB in 64512-byte blocks: 0 a host file, 1 a stored entry, 2 a deflated one.
 void BM_ReadBlocks(benchmark::State& state) {

@@ -106,6 +106,15 @@ int main(int argc, char** argv) {
     raw(("raw-reduce" + std::to_string(factor) + ".bin").c_str(), uint8_t(factor), Reduce(more, factor));
   for (const uint16_t flags : {0, 2, 4, 6})
     raw(("raw-implode" + std::to_string(flags) + ".bin").c_str(), uint8_t(5 | flags << 3), Implode(more, flags));
+  // Names flagged UTF-8 that are not, or hold a control byte; an entry no
+  // DOS path reaches.
+  std::string tooDeep;
+  for (int i = 0; i < 130; ++i) tooDeep += "a/";
+  ZipMaker().File("BAD\xC3\xA9.ANS", "not UTF-8", NameCoding::Utf8)
+      .File("CTL\xC3\xA9.ANS", "a control byte", NameCoding::Utf8)
+      .File(tooDeep + "X.ANS", "too deep")
+      .File("KEPT.ANS", Art)
+      .Write(out / "flagged.zip", {{"D\xC3\xA9", "D\xFF\xFE"}, {"L\xC3\xA9", "L\x01\x02"}});
   std::ofstream(out / "empty.zip", std::ios::binary) << std::string("PK\x05\x06", 4) + std::string(18, '\0');
   return 0;
 }

@@ -2,6 +2,7 @@
 // virtual PC, then, for a short mask list, the directory list built with it.
 // Checks the masks against the file's lines as a DOS text file has them, and
 // that the list is in order, linked both ways and gives its heap back.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -51,11 +52,13 @@ void Fail(const char* what) {
 
 // The masks as a DOS text file holds them: lines end at CR LF, CR or LF, a
 // 1Ah or the end ends the file, and a mask is a line's first 12 characters
-// less any drive and directories in front of its file name.
+// less any drive and directories in front of its file name. Only the first
+// MaxMaskFileBytes bytes count, and of them the first MaxMaskLines lines.
 std::vector<std::string> LinesAsMasks(const uint8_t* data, std::size_t size) {
   std::vector<std::string> masks;
   std::size_t at = 0;
-  while (at < size && data[at] != 0x1A) {
+  size = std::min<std::size_t>(size, MaxMaskFileBytes);
+  while (at < size && data[at] != 0x1A && masks.size() < MaxMaskLines) {
     std::string mask;
     while (at < size && mask.size() < 12 && data[at] != '\r' && data[at] != '\n' && data[at] != 0x1A)
       mask += char(data[at++]);

@@ -1,9 +1,11 @@
 // The launcher: takes the options, builds the virtual PC with a front end,
 // runs the program on it and hands its exit code back to the shell.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -19,6 +21,7 @@
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
+#include "platform/FileKind.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
@@ -72,9 +75,11 @@ int RenderFiles(const Options& options) {
       if (fs::path(other.Output).lexically_normal() == fs::path(job.Output).lexically_normal())
         Fail(launcher::Quoted(other.File.Path()) + " and " + launcher::Quoted(job.File.Path()) +
              " would both be drawn to " + job.Output);
-    job.Rows = options.Rows.value_or(25);
+    job.Rows = options.Rows.value_or(0);
     job.Ice = options.Ice;
     job.Columns = options.Columns.value_or(0);
+    job.Sauce = options.Sauce;
+    job.Aspect = options.Aspect;
     if (options.HeapBytes) job.HeapBytes = *options.HeapBytes;
     job.Font = options.Font;
     job.FontDirectory = FontDirectory();

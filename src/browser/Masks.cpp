@@ -1,5 +1,6 @@
 #include "browser/Masks.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/Platform.h"
@@ -38,11 +39,28 @@ void LoadMasks() {
     for (const char* mask : DefaultMasks) PushMask(mask);
     return;
   }
-  const FileHandle file = DosOpenText(name);
-  while (!DosTextEof(file)) {
-    const std::string line = DosTextRead(file, 12);
-    DosTextSkipLine(file);
-    PushMask(FileNamePart(line));
-  }
+  // Read as bytes, so that a huge file (or one line of it) costs no more
+  // than the part a mask list can use; lines end as DOS text lines do.
+  const FileHandle file = DosOpenFile(name);
+  const uint32_t size = std::min(DosFileSize(file), MaxMaskFileBytes);
+  std::string text(size, '\0');
+  if (size > 0) DosBlockRead(file, text.data(), uint16_t(size));
   DosClose(file);
+  constexpr char EndOfFile = 0x1A;
+  const auto lineEnd = [](char c) { return c == '\r' || c == '\n' || c == EndOfFile; };
+  std::size_t at = 0;
+  for (unsigned lines = 0; lines < MaxMaskLines && at < text.size() && text[at] != EndOfFile; ++lines) {
+    std::size_t end = at;
+    while (end < text.size() && end - at < 12 && !lineEnd(text[end])) ++end;
+    PushMask(FileNamePart(std::string_view(text).substr(at, end - at)));
+    while (end < text.size() && !lineEnd(text[end])) ++end;
+    // CR LF, CR or LF ends the line; a 1Ah stays, to end the file.
+    if (end < text.size() && text[end] == '\r') {
+      ++end;
+      if (end < text.size() && text[end] == '\n') ++end;
+    } else if (end < text.size() && text[end] == '\n') {
+      ++end;
+    }
+    at = end;
+  }
 }

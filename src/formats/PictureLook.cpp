@@ -2,13 +2,11 @@
 
 #include "platform/Platform.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/VgaPorts.h"
 
 namespace {
 
-constexpr uint16_t SequencerData = 0x3C5;
-constexpr uint16_t MiscOutputRead = 0x3CC;
-constexpr uint8_t ClockSelect = 0x0C;  // misc output bits 2-3; 0 is the 25 MHz clock
 constexpr int TextLines = 400;
 constexpr int TextWindowBytes = 32768;
 
@@ -77,20 +75,6 @@ void LoadPaletteOf(std::string_view name, const PictureFormat& f) {
 
 }  // namespace
 
-void SelectEightDotLetters() {
-  // The sequencer is held in reset while its clock changes; 8-dot letters
-  // take the 25 MHz clock, and the panning that shifts 9-dot text by none
-  // (8) is 0 here.
-  OutPortW(SequencerIndex, 0x0100);
-  OutPort(MiscOutputWrite, uint8_t(InPort(MiscOutputRead) & ~ClockSelect));
-  OutPort(SequencerIndex, 0x01);
-  OutPort(SequencerData, uint8_t(InPort(SequencerData) | 0x01));
-  OutPortW(SequencerIndex, 0x0300);
-  InPort(InputStatus1);
-  OutPort(AttributeWrite, 0x13 | 0x20);
-  OutPort(AttributeWrite, 0);
-}
-
 int PictureScreenRows(int charHeight, int columns) {
   if (charHeight < 1) charHeight = 16;
   if (columns < 1) columns = 80;
@@ -103,6 +87,6 @@ int ShowPictureLook(std::string_view name, const PictureFormat& f) {
   int height = *RealPointer(BiosDataSegment, 0x85);
   if (f.FontChars != 0 && LoadFontOf(name, f)) height = f.FontHeight;
   if (f.HasPalette) LoadPaletteOf(name, f);
-  if (f.EightDots) SelectEightDotLetters();
+  if (f.EightDots) SetCharacterDots(true);
   return height;
 }

@@ -13,10 +13,6 @@
 // left out), palette and letters. Returns the character height in effect.
 int ShowPictureLook(std::string_view name, const PictureFormat& format);
 
-// The VGA's character clock: 8 dots a character (the 25 MHz clock, so the
-// frame keeps its 70 Hz) instead of 9.
-void SelectEightDotLetters();
-
 // How many rows of the given width the text screen shows at this character
 // height: 400 lines of them, as many as the 32 KiB text window holds.
 int PictureScreenRows(int charHeight, int columns);

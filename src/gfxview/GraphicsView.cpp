@@ -7,6 +7,7 @@
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 #include "vga/Vga.h"
@@ -255,10 +256,11 @@ void EndGraphicsView() {
 
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
   if (!StartGraphicsView(modeIndex, cellSize, model)) return;
-  // A picture of cells is drawn from its cells; of its look only bit 7
-  // applies, the miniature has no letters.
-  const PictureFormat format = ReadPictureFormat(ShortText<12>(fileName).View());
-  if (format.Ice) V.Target.BrightBackgrounds = true;
+  // No letters are drawn here: of a record's hints and of a picture's look
+  // only bit 7 applies.
+  const ShortText<12> name = fileName;
+  const PictureFormat format = ReadPictureFormat(name.View());
+  if (format.Ice || ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);
   if (format.Kind == PictureKind::Text) {

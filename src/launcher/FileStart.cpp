@@ -74,6 +74,8 @@ std::vector<const char*> KeysToSelect(const FileEntry* target) {
 std::string MaskFileWith(const std::string& name) {
   std::vector<std::string> lines;
   for (const MaskEntry* m = MaskList; m != nullptr; m = m->Next) lines.insert(lines.begin(), m->Mask.Str());
+  // A full list gives up its oldest mask, so that the name's is read.
+  if (lines.size() >= MaxMaskLines) lines.erase(lines.begin(), lines.end() - (MaxMaskLines - 1));
   lines.push_back(name);
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";

@@ -7,6 +7,8 @@
 #include "host/terminal/Cp437.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
+#include "platform/vga/RomFonts.h"
+#include "screen/SauceHints.h"
 
 namespace launcher {
 
@@ -183,6 +185,16 @@ bool SauceHasFlags(const SauceRecord& record) {
          record.DataType == SauceDataBinaryText;
 }
 
+std::string FontFallback(const SauceRecord& record) {
+  if (record.FontName.Empty() || record.DataType != SauceDataCharacter || record.FileType > SauceFileAnsiMation)
+    return "";
+  bool fifty = false;
+  uint16_t page = CodePage437;
+  const bool vga = ParseVgaFontName(record.FontName.View(), fifty, page);
+  if (vga && (page == CodePage437 || pc::CodePageFontFile(page, fifty ? 8 : 16) != nullptr)) return "";
+  return " (not available: shown in the VGA's code page 437 font)";
+}
+
 std::string SauceText(const std::string& shown, const SauceInfo& info) {
   const std::string name = pc::EscapeControls(shown);
   if (!info.Record) return name + ": no SAUCE record\n";
@@ -204,7 +216,7 @@ std::string SauceText(const std::string& shown, const SauceInfo& info) {
   if (SauceHasFlags(r)) {
     text += Line("Flags", std::string((r.Flags & SauceIceColours) ? "iCE colours (bright backgrounds)" : "blinking") +
                               ", " + SpacingText(r.Flags) + ", " + AspectText(r.Flags));
-    text += Line("Font", r.FontName.Empty() ? "not given" : Utf8Of(r.FontName.View()));
+    text += Line("Font", r.FontName.Empty() ? "not given" : Utf8Of(r.FontName.View()) + FontFallback(r));
   }
   for (int i = 0; i < info.Comments.Lines; ++i)
     text += Line(i == 0 ? "Comments" : "", Utf8Of(info.Comments.Line[i].View()));

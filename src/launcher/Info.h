@@ -36,6 +36,10 @@ void SauceSize(const SauceRecord& record, int& width, int& height);
 PictureWidth ShownWidth(const SauceRecord& record);
 // Whether the flags mean anything for this kind of file.
 bool SauceHasFlags(const SauceRecord& record);
+// What the text says after the font's name when the viewers cannot show
+// that font and draw the VGA's code page 437 letters instead; "" when they
+// can.
+std::string FontFallback(const SauceRecord& record);
 // A code page 437 text as UTF-8.
 std::string Utf8Of(std::string_view cp437);
 

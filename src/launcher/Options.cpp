@@ -1,6 +1,10 @@
 #include "launcher/Options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +13,7 @@
 #include "host/script/KeyScript.h"
 #include "launcher/FileStart.h"
 #include "screen/FileWidth.h"
+#include "platform/FileKind.h"
 
 namespace launcher {
 
@@ -23,7 +28,10 @@ std::string CanonicalDirectory(const std::string& given, const char* what) {
   std::error_code error;
   const fs::path path = fs::canonical(fs::path(given), error);
   if (error) Fail(std::string(what) + " '" + given + "': " + error.message());
-  if (!fs::is_directory(path, error)) Fail(std::string(what) + " '" + given + "' is not a directory");
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) Fail(std::string(what) + " '" + given + "': " + std::strerror(errno));
+  if (!S_ISDIR(st.st_mode))
+    Fail(std::string(what) + " '" + given + "' is " + pc::FileKind(st.st_mode) + ", not a directory");
   return path.string();
 }
 
@@ -81,6 +89,18 @@ void SetColumns(std::string_view value, Options& options) {
   }
   if (!digits || n < 1 || n > 1000) FailValue("--columns", value, "expected a width from 1 to 1000 columns");
   options.Columns = n;
+}
+
+void SetSauce(std::string_view value, Options& options) {
+  if (value == "on") options.Sauce = true;
+  else if (value == "off") options.Sauce = false;
+  else FailValue("--sauce", value, "expected on or off");
+}
+
+void SetAspect(std::string_view value, Options& options) {
+  if (value == "square") options.Aspect = RenderJob::AspectKind::Square;
+  else if (value == "dos") options.Aspect = RenderJob::AspectKind::Dos;
+  else FailValue("--aspect", value, "expected square or dos");
 }
 
 constexpr std::string_view UsageHead =
@@ -167,6 +187,16 @@ const OptionSpec Table[] = {
     {"--ice", "", false, Goes::OnlyWithRender, [](std::string_view, Options& options) { options.Ice = true; },
      "  --ice               with --render: attribute bit 7 gives bright backgrounds;\n"
      "                      without it, blinking cells are drawn lit\n"},
+    {"--aspect", "", true, Goes::OnlyWithRender, SetAspect,
+     "  --aspect=square|dos with --render: the dots square, or stretched to the 4:3\n"
+     "                      of a DOS monitor (each line 1.35 lines, 1.2 with 8-pixel\n"
+     "                      letters). Default: stretched only when the file's SAUCE\n"
+     "                      record asks for it\n"},
+    {"--sauce", "", true, Goes::Anywhere, SetSauce,
+     "  --sauce=on|off      follow what a file's SAUCE record asks for (default on):\n"
+     "                      iCE colours, 8-pixel letters, square pixels, the 50-row\n"
+     "                      font (\"IBM VGA50\") and code pages 850, 857, 865 and 866\n"
+     "                      (\"IBM VGA 850\"); off: every file as if it had no record\n"},
     {"--info", "", true, Goes::NotWithRender, SetInfo,
      "  --info[=text|json]  print what each FILE's SAUCE record says (title, author,\n"
      "                      group, date, type, size, flags, font, comments) or \"no\n"
@@ -335,6 +365,8 @@ pc::MachineConfig ConfigFrom(const Options& options, pc::ScriptSettings& script)
   config.FontDirectory = FontDirectory();
   // The program's own setting, read by its viewers for each file they open.
   GivenColumns = options.Columns.value_or(0);
+  // The program reads the setting from its environment, as DOS programs do.
+  if (!options.Sauce) config.Environment.emplace_back("KESTREL_SAUCE", "OFF");
   script.PngCapture = pc::CapturePng;
   script.ScreenCapture = pc::CaptureScreen;
 

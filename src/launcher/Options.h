@@ -12,6 +12,7 @@
 
 #include "host/script/ScriptedFrontEnd.h"
 #include "launcher/Places.h"
+#include "launcher/Render.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 
@@ -33,6 +34,8 @@ struct Options {
   std::optional<int> Rows;
   std::optional<int> Columns;  // --columns: the width of a file that carries none
   bool Ice = false;
+  bool Sauce = true;  // --sauce=off: the SAUCE records' hints are not followed
+  RenderJob::AspectKind Aspect = RenderJob::AspectKind::Record;
   InfoKind Info = InfoKind::None;  // --info: print the files' SAUCE records
   bool Help = false;
   bool ShowVersion = false;

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/FileKind.h"
+
 namespace launcher {
 
 namespace fs = std::filesystem;
@@ -95,7 +97,7 @@ std::optional<Place> FindPlace(const std::string& given, std::string& why) {
     place.Is = LooksLikeZip(place.Name, std::string_view(start, got > 0 ? std::size_t(got) : 0)) ? Place::Kind::Archive
                                                                                                  : Place::Kind::File;
   } else {
-    why = quoted + " is neither a file nor a directory";
+    why = quoted + " is " + pc::FileKind(st.st_mode) + ", neither a file nor a directory";
     return std::nullopt;
   }
   if (error) {

@@ -20,6 +20,7 @@
 #include "screen/Cursor.h"
 #include "screen/FileWidth.h"
 #include "screen/Sauce.h"
+#include "screen/SauceHints.h"
 #include "textview/TextView.h"
 
 namespace launcher {
@@ -68,18 +69,23 @@ std::vector<uint32_t> NumberColours(const pc::DisplayState& d, std::array<uint8_
 // Runs on the machine: the viewer's mode and bit 7, its loading, and then
 // every row the file reached through the monitor, a band at a time.
 void RenderProgram() {
-  SetTextMode(Job->Rows == 50 ? TextMode80x50 : TextMode80x25);
-  ApplyBit7(Job->Ice);
-  // What the artist recorded goes into the picture's own texts.
+  // What the artist recorded goes into the picture's own texts, and, unless
+  // turned off, into how it is drawn.
   std::vector<pc::PngStream::Text> texts;
   SauceRecord record;
+  SauceHints hints;
   if (ReadSauce(DosName, record)) {
     if (!record.Title.Empty()) texts.emplace_back("Title", Utf8Of(record.Title.View()));
     if (!record.Author.Empty()) texts.emplace_back("Author", Utf8Of(record.Author.View()));
     if (!record.Group.Empty()) texts.emplace_back("Description", Utf8Of(record.Group.View()));
+    if (Job->Sauce) hints = HintsOf(record);
   }
+  const int screenRows = Job->Rows != 0 ? Job->Rows : hints.FiftyRows ? 50 : 25;
+  SetTextMode(screenRows == 50 ? TextMode80x50 : TextMode80x25);
+  ApplyTextHints(hints);
+  ApplyBit7(Job->Ice || hints.Ice);
   GivenColumns = Job->Columns;
-  const int rows = LoadTextPicture(DosName, Job->Rows == 50 ? FiftyRows : TwentyFiveRows);
+  const int rows = LoadTextPicture(DosName, screenRows == 50 ? FiftyRows : TwentyFiveRows);
   GivenColumns = 0;
   // A damaged picture draws what it has; one with nothing is refused.
   if (rows == 0) throw pc::ProgramEnd{1, "nothing in it to draw: no cells of a picture"};
@@ -95,12 +101,22 @@ void RenderProgram() {
   const std::vector<uint32_t> colours = NumberColours(d, numbered);
   d.Dac = numbered.data();
   const int width = columns * d.CharWidth;
-  if (!Output->Begin(OutputFile, width, rows * d.CharHeight, colours, texts)) CannotWrite();
+  const int height = rows * d.CharHeight;
+  // A DOS monitor shows the 400 lines of either text mode as three quarters
+  // of the width: line y of the PNG is line y * 1600 / (3 * width) of the picture.
+  const bool stretch = Job->Aspect == RenderJob::AspectKind::Dos ||
+                       (Job->Aspect == RenderJob::AspectKind::Record && hints.Stretched);
+  const int64_t shown = stretch ? 3 * int64_t(width) : 1600;
+  const auto sourceLine = [&](int64_t y) { return y * 1600 / shown; };
+  const int outputHeight = int((int64_t(height) * shown + 1599) / 1600);
+  if (!Output->Begin(OutputFile, width, outputHeight, colours, texts)) CannotWrite();
 
   std::vector<uint8_t> cells(std::size_t(BandRows) * rowBytes);
-  std::vector<uint8_t> lines;
+  std::vector<uint8_t> lines, written;
   pc::Picture band;
   const TextRow* row = PictureRows();
+  const std::size_t lineBytes = std::size_t(width / 2);
+  int64_t outputLine = 0;
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
     for (int i = 0; i < n; ++i, row = row->Next)
@@ -108,13 +124,21 @@ void RenderProgram() {
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
-    lines.assign(std::size_t(band.Height) * std::size_t(width / 2), 0);
+    lines.assign(std::size_t(band.Height) * lineBytes, 0);
     for (std::size_t i = 0; i + 1 < band.Pixels.size(); i += 2)
       lines[i / 2] = uint8_t((band.Pixels[i] >> 2 & 15) << 4 | (band.Pixels[i + 1] >> 2 & 15));
-    if (!Output->Write(lines.data(), band.Height)) CannotWrite();
+    // The band's lines, each as many times as the stretch gives it.
+    const int64_t first = int64_t(done) * d.CharHeight, end = first + band.Height;
+    written.clear();
+    for (; outputLine < outputHeight && sourceLine(outputLine) < end; ++outputLine) {
+      const uint8_t* from = lines.data() + std::size_t(sourceLine(outputLine) - first) * lineBytes;
+      written.insert(written.end(), from, from + lineBytes);
+    }
+    if (!written.empty() && !Output->Write(written.data(), int(written.size() / lineBytes))) CannotWrite();
     done += n;
   }
   FreeRows();
+  UndoTextHints(hints);
   RowsDrawn = rows;
   ColumnsDrawn = columns;
 }

@@ -14,9 +14,17 @@ namespace launcher {
 struct RenderJob {
   Place File;
   std::string Output;           // the PNG to write; "-": standard output
-  int Rows = 25;                // the viewer's 25 rows (9x16 cells) or 50 (9x8)
+  int Rows = 0;                 // the viewer's 25 rows (9x16 cells) or 50 (9x8); 0: 50 where
+                                // the record asks for "IBM VGA50", else 25
   bool Ice = false;             // attribute bit 7 as bright backgrounds, not blinking
   int Columns = 0;              // the width of a file that carries none; 0: 80
+  bool Sauce = true;            // what the file's SAUCE record asks for: iCE colours, 8-pixel
+                                // letters, the 50-row font, a code page, the aspect
+  // The picture as the dots are (square), stretched to a DOS monitor's 4:3
+  // (each line repeated to 1.35 or 1.2 lines), or as the record asks:
+  // stretched only where it asks for it.
+  enum class AspectKind { Record, Square, Dos };
+  AspectKind Aspect = AspectKind::Record;
   std::size_t HeapBytes = 256u << 20;
   pc::FontChoice Font = pc::FontChoice::Vga;
   std::string FontDirectory;    // empty: the system's

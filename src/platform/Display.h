@@ -16,6 +16,9 @@ struct DisplayState {
   uint8_t AttributePalette[16] = {};  // attribute controller registers 0-15
   double RefreshHz = 70.0;
   uint64_t FrameNumber = 0;
+  // Not the VGA's: the monitor's 1:1 setting, each dot square instead of
+  // the picture stretched to the tube's 4:3.
+  bool SquarePixels = false;
 
   // Text modes.
   const uint8_t* TextCells = nullptr;  // (character, attribute) pairs, row-major, Columns a row

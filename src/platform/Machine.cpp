@@ -68,6 +68,9 @@ void Machine::Impl::Boot() {
   Memory.Reset(Config.HeapBytes);
   Dos.Reset();
   RandomSeed = 0;
+  CodePage.Page = CodePage437;
+  CodePage.Has16 = CodePage.Has8 = false;
+  SquarePixels = false;
   QuitRequested = false;
   PresentDue = false;
   Activity = ActivityAtIdle = 0;
@@ -366,7 +369,11 @@ void Machine::RequestQuit() {
   impl_->WakeKeyboard();
 }
 
-DisplayState Machine::Display() const { return impl_->Vga.Display(); }
+DisplayState Machine::Display() const {
+  DisplayState d = impl_->Vga.Display();
+  d.SquarePixels = impl_->SquarePixels;
+  return d;
+}
 bool Machine::InGraphicsMode() const { return impl_->Vga.GraphicsShown(); }
 uint8_t* Machine::TextMemory() { return impl_->Vga.MappedText(); }
 const uint8_t* Machine::Dac() const { return impl_->Vga.dac.Data(); }

@@ -67,6 +67,9 @@ struct MachineConfig {
   // Host PATH for the DOS environment; empty means the process's PATH.
   std::string HostPath;
   bool HostPathSet = false;  // use HostPath even when empty
+  // More variables of the DOS environment (names in capitals), as SET
+  // would put them there before the program starts.
+  std::vector<std::pair<std::string, std::string>> Environment;
   // The command shown at the DOS prompt on the boot screen.
   std::string Command = "KESTREL";
   // Found by name (file search, open) in front of a host file of the same

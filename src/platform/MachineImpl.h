@@ -4,6 +4,7 @@
 // reach their part through Machine::Current().Internals().
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,22 @@ struct Machine::Impl {
   Machine& Self;
   MachineConfig Config;
   RomFonts Fonts;  // the video BIOS's ROM
+  // The DOS's code page: what DISPLAY.SYS has the video BIOS load in place
+  // of the ROM's glyphs, at the heights it has them for.
+  struct CodePageGlyphs {
+    uint16_t Page = CodePage437;
+    bool Has16 = false, Has8 = false;
+    std::array<uint8_t, 256 * 16> Font8x16{};
+    std::array<uint8_t, 256 * 8> Font8x8{};
+  };
+  CodePageGlyphs CodePage;
+  // The glyphs a text mode of this height gets: the code page's, else the ROM's.
+  const uint8_t* TextFont(int height) const {
+    if (height == 8) return CodePage.Has8 ? CodePage.Font8x8.data() : Fonts.Font8x8.data();
+    return CodePage.Has16 ? CodePage.Font8x16.data() : Fonts.Font8x16.data();
+  }
+  // The monitor's 1:1 setting (SetMonitorSquarePixels).
+  bool SquarePixels = false;
 
   Clock Time;
   VgaAdapter Vga;

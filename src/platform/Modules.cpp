@@ -3,10 +3,13 @@
 #include "platform/Modules.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+
+#include "platform/FileKind.h"
 
 namespace pc {
 namespace {
@@ -32,6 +35,13 @@ void* OpenModule(const std::string& name, std::string& whyNot) {
   std::string present;  // why a module that is there would not load
   for (const std::string& dir : {directory, installed}) {
     const std::string path = dir + "/" + name;
+    // dlopen would wait for ever on a FIFO, and read a device until it ends.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode)) {
+      if (present.empty()) present = path + " is " + FileKind(st.st_mode) + ", not a module";
+      continue;
+    }
     if (void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL)) return module;
     const char* error = ::dlerror();
     if (present.empty() && ::access(path.c_str(), F_OK) == 0) present = error ? error : path;

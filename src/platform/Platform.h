@@ -88,6 +88,12 @@ constexpr uint16_t TextMode80x25 = 3;
 constexpr uint16_t TextMode80x50 = 256 + 3;
 void SetTextMode(uint16_t mode);
 uint16_t GetTextMode();
+// The monitor's picture: stretched to its 4:3 tube as every VGA monitor
+// shows it (the default, and after every boot), or each dot square, as the
+// 1:1 setting of a flat panel shows it. A knob of the monitor, not of the
+// VGA: no mode set changes it.
+void SetMonitorSquarePixels(bool square);
+
 // Cursor position of page 0, counted from 1.
 void GetCursorPosition(uint8_t& column, uint8_t& row);
 void SetCursorPosition(uint8_t column, uint8_t row);
@@ -161,6 +167,17 @@ uint8_t DosFindNextLong(LongSearchRec& rec);
 uint8_t DosFindCloseLong(LongSearchRec& rec);
 
 std::string DosGetEnv(std::string_view name);
+
+// The code page of the console, as DISPLAY.SYS and MODE CON CP SELECT keep
+// it (INT 21h AX=6601h, 6602h): selecting one loads its glyphs into the
+// character generator, at the height the text mode has, and the mode sets
+// and font loads of the video BIOS keep them until another is selected. 437
+// is the ROM's own. A page the DOS has no glyphs for answers
+// DosFileNotFound and changes nothing; where it has one size of a page but
+// not the other, the other stays the ROM's.
+constexpr uint16_t CodePage437 = 437;
+uint8_t DosSetCodePage(uint16_t page);
+uint16_t DosGetCodePage();
 // The name to open for the first of: name in the current directory, then in
 // each directory of the ";"-separated list; empty when none exists.
 std::string DosFileSearch(std::string_view name, std::string_view directories);

@@ -87,6 +87,8 @@ void GetCursorPosition(uint8_t& column, uint8_t& row) {
   row = uint8_t(r.DH() + 1);
 }
 
+void SetMonitorSquarePixels(bool square) { Touched().SquarePixels = square; }
+
 void SetCursorPosition(uint8_t column, uint8_t row) {
   Registers r;
   r.AX = 0x0200;

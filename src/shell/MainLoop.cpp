@@ -13,6 +13,7 @@
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/Settings.h"
 #include "screen/VgaPorts.h"
 #include "shell/Help.h"
@@ -71,6 +72,7 @@ void Startup() {
               ExitScreenBytes - ExitBannerBytes);
   std::memcpy(ExitScreen, ExitBanner, ExitBannerBytes);
 
+  ReadSauceSetting();
   LoadMasks();
   BuildDirectoryList();
   SetTextMode(TextMode80x50);
@@ -243,6 +245,7 @@ void ResetProgram() {
   GraphicsViewer = GraphicsViewerRecord{};
   ResetBlendTable();
   ResetVgaState();  // no mode of an earlier run is in force
+  SauceHintsOn = true;
 }
 
 }  // namespace

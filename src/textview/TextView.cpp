@@ -11,11 +11,14 @@
 #include "screen/Keys.h"
 #include "screen/MainScreen.h"
 #include "screen/Palette.h"
+#include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
 #include "screen/Settings.h"
 #include "screen/VgaPorts.h"
 
 TextViewerRecord TextViewer;
+
+constexpr uint8_t FiftyRowsMode = 9;  // the display mode of 50 text rows
 
 namespace {
 
@@ -350,8 +353,10 @@ void TextTarget::NewLine() {
 void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t bps, uint8_t model) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
+  // What the artist asked for, this file only: the settings stay the user's.
+  const SauceHints hints = ReadSauceHints(name.View());
   V.SavedTextMode = GetTextMode();
-  const bool modeSet = PrepareScreen(name.View(), modeIndex) || V.ScreenRows == 25;
+  const bool modeSet = PrepareScreen(name.View(), hints.FiftyRows ? FiftyRowsMode : modeIndex) || V.ScreenRows == 25;
   V.Pause = pause;
   V.Model = model;
   V.Reader.PacingThreshold = uint16_t(bps / 144);
@@ -359,7 +364,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
   if (modeSet && V.Format.Kind == PictureKind::Text) SetTextMode(TextMode80x25);
   V.Video = RealPointer(VideoSegment, 0);
-  ApplyBit7(Settings.BackgroundIntensity || V.Format.Ice);
+  ApplyTextHints(hints);
+  ApplyBit7(Settings.BackgroundIntensity || hints.Ice || V.Format.Ice);
   HideCursor();
   if (V.Pitch != 80) SetLinePitch(V.Pitch);
   Load(name.View(), bps, model);
@@ -375,6 +381,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   EndWideLayout();
   // The mode set gives back the VGA's own font, letters and palette.
   if (modeSet) SetTextMode(V.SavedTextMode);
+  UndoTextHints(hints);
   ApplyBit7(Settings.BackgroundIntensity);
   HideCursor();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "BrowserFixture.h"
+#include "support/ZipMaker.h"
 
 namespace browser_test {
 namespace {
@@ -69,6 +70,53 @@ TEST_F(MaskListTest, LoadsTheFirstMaskFileFoundInReverseLineOrder) {
     machine.Boot();
     LoadMasks();
     EXPECT_EQ(MaskTexts(), c.Masks);
+  }
+}
+
+// Only the first MaxMaskFileBytes bytes are read, and of them the first
+// MaxMaskLines lines, from a host drive and from a pack's alike: a huge mask
+// file costs no more than the part a mask list can use.
+TEST_F(MaskListTest, OnlyTheFirstLinesAndBytesOfAMaskFileAreRead) {
+  std::string manyLines;
+  std::vector<std::string> firstLines;
+  for (unsigned i = 0; i < MaxMaskLines + 40; ++i) {
+    const std::string mask = "*.L" + std::to_string(i);
+    manyLines += mask + "\r\n";
+    if (i < MaxMaskLines) firstLines.insert(firstLines.begin(), mask);
+  }
+  const std::string longLine = "*.ANS" + std::string(MaxMaskFileBytes, 'x') + "\r\n*.NFO\r\n";
+  // A last line cut by the bound keeps what lies before it.
+  const std::string cutLine = "*.PAD" + std::string(MaxMaskFileBytes - 14, 'x') + "\r\n*.CUTOFF\r\n*.NEXT\r\n";
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    std::vector<std::string> Masks;
+  };
+  const Case cases[] = {
+      {"more lines than a list takes", manyLines, firstLines},
+      {"a line longer than the bytes read", longLine, {"*.ANSxxxxxxx"}},
+      {"a line across the bound", cutLine, {"*.CUTOF", "*.PADxxxxxxx"}},
+      {"a short file", "*.ANS\r\n*.NFO", {"*.NFO", "*.ANS"}},
+  };
+  for (const Case& c : cases) {
+    for (const bool inPack : {false, true}) {
+      SCOPED_TRACE(std::string(c.What) + (inPack ? ", in a pack" : ", on the host"));
+      TempDir drive, store;
+      pc::MachineConfig config = testing_support::HeadlessConfig(drive);
+      if (inPack) {
+        const auto zip = store.Path() / "PACK.ZIP";
+        testing_support::ZipMaker().File("KESTREL.MSK", c.Bytes).Write(zip);
+        config.Archives = {{'D', zip.string()}};
+        config.StartDrive = 'D';
+      } else {
+        drive.Write("KESTREL.MSK", c.Bytes);
+      }
+      config.HostPathSet = true;
+      pc::Machine machine(config);
+      machine.Boot();
+      LoadMasks();
+      EXPECT_EQ(MaskTexts(), c.Masks);
+    }
   }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/monitor/Capture.h"
+#include "browser/Masks.h"
 #include "launcher/FileStart.h"
 #include "launcher/Screens.h"
 #include "platform/Machine.h"
@@ -120,6 +121,17 @@ TEST(FileStart, AnUnlistedFileJoinsTheMasksTheProgramFinds) {
   EXPECT_EQ(Entry(alongPath.List, 30), "ODD.ASC");
   EXPECT_EQ(Entry(alongPath.List, 31), "[C:]");
   EXPECT_EQ(Selected(alongPath.List), "ODD.ASC");
+
+  // A mask file as long as a mask list is read gives up a mask for the name.
+  TempDir full;
+  std::string masks;
+  for (unsigned i = 0; i < MaxMaskLines; ++i) masks += "*.M" + std::to_string(i) + "\r\n";
+  full.Write("art/KESTREL.MSK", masks);
+  full.Write("art/ODD.ASC", "first line of ODD.ASC");
+  const Opened inFullList = Open(full, "art/ODD.ASC");
+  EXPECT_EQ(inFullList.ExitCode, 0);
+  EXPECT_EQ(Row(inFullList.Viewer, 0), "first line of ODD.ASC");
+  EXPECT_EQ(Selected(inFullList.List), "ODD.ASC");
 }
 
 TEST(FileStart, FarDownALongListTakesFewKeys) {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -120,6 +121,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
   dir.Write("sub/plain.txt", "y");
   dir.Write("text.zip", "not an archive, whatever its name says");
   const std::string missing = dir.Str() + "/missing";
+  const std::string fifo = dir.Str() + "/pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   struct Case {
     std::vector<std::string> Arguments;
     std::string Says;
@@ -135,7 +138,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--mount=D"}, "expected X:DIR"},
       {{"--mount=D:" + missing}, "No such file or directory"},
       {{"--mount=D:" + file}, "archive '" + file + "': not a ZIP archive"},
-      {{"--mount=D:/dev/null"}, "is not a directory"},
+      {{"--mount=D:/dev/null"}, "--mount: directory '/dev/null' is a character device, not a directory"},
+      {{"--mount=D:" + fifo}, "--mount: directory '" + fifo + "' is a FIFO, not a directory"},
       {{"--mount=D:" + dir.Str(), "--mount=d:" + dir.Str()}, "drive D: is given twice"},
       {{"--heap=lots"}, "not a number of bytes"},
       {{"--heap=12Q"}, "not a number of bytes"},
@@ -149,7 +153,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--display=none", dir.Str(), dir.Str()}, "only one DIRECTORY, FILE or PACK.ZIP"},
       {{"--display=none", missing}, "No such file or directory"},
       {{"--display=none", file + "/"}, "Not a directory"},
-      {{"--display=none", "/dev/null"}, "is neither a file nor a directory"},
+      {{"--display=none", "/dev/null"}, "'/dev/null' is a character device, neither a file nor a directory"},
+      {{"--display=none", fifo}, "'" + fifo + "' is a FIFO, neither a file nor a directory"},
       {{"--rows=50", file}, "--rows goes with --render"},
       {{"--ice", file}, "--ice goes with --render"},
       {{"--render=" + dir.Str() + "/x.png", "--rows=30", file}, "expected 25 or 50"},
@@ -508,11 +513,13 @@ TEST(Launcher, AnArchiveNeedsTheArchiveModuleBesideTheProgramOrWhereItIsInstalle
 
   struct Case {
     const char* What;
-    std::vector<std::pair<fs::path, std::string>> Modules;  // where, and "" for the real one
+    // Where, and "" for the real one, Fifo for a FIFO of its name.
+    std::vector<std::pair<fs::path, std::string>> Modules;
     int ExitCode;
     std::string Err;  // what standard error starts with
   };
   const std::string refused = "kestrel: archive 'pack.zip': no archive module: ";
+  const std::string Fifo = std::string("\0fifo", 5);
   const Case cases[] = {
       {"none", {}, 2,
        refused + "kestrel-zip.so is neither in " + bin.string() + " nor in " + lib.string() + "\n"},
@@ -520,11 +527,15 @@ TEST(Launcher, AnArchiveNeedsTheArchiveModuleBesideTheProgramOrWhereItIsInstalle
       {"beside", {{bin, ""}}, 0, ""},
       {"not a module beside", {{bin, "not a shared object"}}, 2, refused + (bin / "kestrel-zip.so").string() + ": "},
       {"not a module beside, the installed one", {{bin, "junk"}, {lib, ""}}, 0, ""},
+      // Opening a FIFO would wait for a writer for ever.
+      {"a FIFO beside", {{bin, Fifo}}, 2, refused + (bin / "kestrel-zip.so").string() + " is a FIFO, not a module\n"},
+      {"a FIFO beside, the installed one", {{bin, Fifo}, {lib, ""}}, 0, ""},
   };
   for (const Case& c : cases) {
     for (const fs::path& d : {bin, lib}) fs::remove(d / "kestrel-zip.so");
     for (const auto& [where, junk] : c.Modules) {
       if (junk.empty()) fs::copy_file(module, where / "kestrel-zip.so");
+      else if (junk == Fifo) ASSERT_EQ(::mkfifo((where / "kestrel-zip.so").c_str(), 0644), 0);
       else dir.Write(fs::relative(where / "kestrel-zip.so", dir.Path()).string(), junk);
     }
     const Result r = RunKestrel({"--display=none", "--keys=Esc", "pack.zip"}, dir.Str(), {}, program.string());

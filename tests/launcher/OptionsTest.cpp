@@ -38,6 +38,9 @@ std::string Describe(const Options& o) {
   s << " columns=";
   if (o.Columns) s << *o.Columns; else s << '-';
   s << " ice=" << o.Ice;
+  s << " sauce=" << o.Sauce;
+  static const char* const Aspects[] = {"record", "square", "dos"};
+  s << " aspect=" << Aspects[int(o.Aspect)];
   static const char* const Infos[] = {"-", "text", "json"};
   s << " info=" << Infos[int(o.Info)];
   s << " help=" << o.Help << " version=" << o.ShowVersion;
@@ -101,7 +104,7 @@ std::vector<Case> Cases() {
       {"MountMissing", {"--mount=D:{dir}/missing"}, nullptr,
        "--mount: directory '{dir}/missing': No such file or directory"},
       {"MountNeitherFileNorDirectory", {"--mount=D:/dev/null"}, nullptr,
-       "--mount: directory '/dev/null' is not a directory"},
+       "--mount: directory '/dev/null' is a character device, not a directory"},
       {"MountWithoutValue", {"--mount"}, nullptr, "option --mount needs a value"},
       // --keys
       {"Keys", {"--keys=Down Enter"}, [](O o) { o.Keys = "Down Enter"; }, ""},
@@ -268,6 +271,40 @@ std::vector<Case> Cases() {
        "--render does not go with --info, which only reads the files"},
       {"InfoWithRenderOnlyOption", {"--info", "--ice", "a.ans"}, nullptr,
        "--ice does not go with --info, which only reads the files"},
+      // --sauce and --aspect
+      {"SauceOff", {"--sauce=off", "a.ans"},
+       [](O o) {
+         o.Sauce = false;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"SauceOnAfterOffTheLastHolds", {"--sauce", "off", "--sauce=on"}, Nothing, ""},
+      {"SauceOffWithRender", {"--render=out.png", "--sauce=off", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Sauce = false;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"SauceBad", {"--sauce=no"}, nullptr, "--sauce='no': expected on or off"},
+      {"SauceWithoutValue", {"--sauce"}, nullptr, "option --sauce needs a value"},
+      {"AspectSquare", {"--render=out.png", "--aspect=square", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Aspect = launcher::RenderJob::AspectKind::Square;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"AspectDosAsTheNextArgument", {"--render=out.png", "--aspect", "dos", "a.ans"},
+       [](O o) {
+         o.Render = "out.png";
+         o.Aspect = launcher::RenderJob::AspectKind::Dos;
+         o.Places = {"a.ans"};
+       },
+       ""},
+      {"AspectBad", {"--render=out.png", "--aspect=wide", "a.ans"}, nullptr,
+       "--aspect='wide': expected square or dos"},
+      {"AspectWithoutRender", {"--aspect=dos", "a.ans"}, nullptr, "--aspect goes with --render"},
       // Unknown
       {"UnknownLong", {"--bogus"}, nullptr, "unknown option '--bogus'"},
       {"UnknownShort", {"-x"}, nullptr, "unknown option '-x'"},
@@ -335,6 +372,7 @@ std::string Described(const pc::MachineConfig& config, const pc::ScriptSettings&
   if (config.StartDrive != 0) s << " drive=" << config.StartDrive;
   s << " heap=" << config.HeapBytes << " font=" << (config.Font == pc::FontChoice::Vga ? "vga" : "own");
   s << " keys='" << script.Keys << "'";
+  for (const auto& [name, value] : config.Environment) s << " env=" << name << '=' << value;
   return s.str();
 }
 
@@ -361,11 +399,13 @@ std::vector<MachineCase> MachineCases() {
        "clock=real stop=0 mount=D:{dir} mount=F:{dir}/sub archive=E:{dir}/pack.zip start= drive=E heap=268435456 "
        "font=vga keys=''",
        ""},
+      {"SauceOffReachesTheProgramsEnvironment", {"--sauce=off", "{dir}"},
+       "clock=real stop=0 start={dir} heap=268435456 font=vga keys='' env=KESTREL_SAUCE=OFF", ""},
       {"NoLetterLeftForAPack", EveryLetterFromDMounted(), "", "no drive letter is left for '{dir}/pack.zip'"},
       {"BadKey", {"--keys=Up Sideways"}, "", "--keys: bad key script token \"Sideways\""},
       {"TwoPlaces", {"{dir}", "{dir}/sub"}, "", "only one DIRECTORY, FILE or PACK.ZIP may be given ('{dir}' and '{dir}/sub')"},
       {"MissingPlace", {"{dir}/missing"}, "", "'{dir}/missing': No such file or directory"},
-      {"NeitherFileNorDirectory", {"/dev/null"}, "", "'/dev/null' is neither a file nor a directory"},
+      {"NeitherFileNorDirectory", {"/dev/null"}, "", "'/dev/null' is a character device, neither a file nor a directory"},
   };
 }
 

@@ -297,6 +297,24 @@ TEST(HeapPools, ALongPoolCarvesItsBlocksFromArenas) {
   EXPECT_EQ(heap.Used(), 0u);
 }
 
+// A handle is never 0 ("no pool yet"), not even once the stamps have gone
+// round: a pool made, used twice and freed, again and again in one slot.
+TEST(HeapPools, PoolsMadePastEveryStampStillHoldTheirRows) {
+  pc::Heap heap;
+  heap.Reset(256u << 20);
+  for (uint32_t made = 1; made <= 65535u * 2 + 2; ++made) {
+    uint32_t pool = 0;
+    (void)heap.PoolAlloc(pool, 16);
+    ASSERT_NE(pool, 0u) << "pool " << made;
+    const uint32_t handle = pool;
+    (void)heap.PoolAllocFromBlocks(pool, 16);
+    ASSERT_EQ(pool, handle) << "pool " << made;
+    ASSERT_EQ(heap.PoolBlocks(), 1u) << "pool " << made;
+    heap.PoolFree(pool);
+    ASSERT_EQ(heap.Used(), 0u) << "pool " << made;
+  }
+}
+
 TEST_F(Run, APoolUsedAfterItsEndIsRunTimeError204) {
   pc::Machine m(Config());
   // Freed, then used again: the slot may hold a newer pool by now.

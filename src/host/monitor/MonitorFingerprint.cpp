@@ -62,7 +62,7 @@ bool AnyBlinking(const uint8_t* cells, std::size_t bytes) {
 
 uint64_t DisplayFingerprint(const DisplayState& d) {
   Hash h;
-  h.Value(d.Graphics);
+  h.Value(uint64_t(d.Graphics) | uint64_t(d.SquarePixels) << 1);
   if (d.Dac != nullptr) h.Bytes(d.Dac, 768);
   if (!d.Graphics) {
     h.Bytes(d.AttributePalette, sizeof d.AttributePalette);

@@ -48,8 +48,10 @@ struct Rect {
 };
 // Where the picture goes in a window: the largest 4:3 area, centred, or the
 // largest whole-number scale of the picture when that is within a few per
-// cent of 4:3 (so every dot gets the same number of pixels).
-Rect FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight);
+// cent of 4:3 (so every dot gets the same number of pixels). With square
+// pixels (the monitor's 1:1 setting): the picture unstretched, at the
+// largest whole-number scale that fits.
+Rect FitPicture(int windowWidth, int windowHeight, int pictureWidth, int pictureHeight, bool squarePixels = false);
 
 class WindowFrontEnd final : public FrontEnd {
  public:
@@ -93,6 +95,7 @@ class WindowFrontEnd final : public FrontEnd {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int textureWidth_ = 0, textureHeight_ = 0;
+  bool squarePixels_ = false;  // the monitor's 1:1 setting of the picture shown
   Picture picture_;
   Picture previous_;  // the last picture before this one, to find what changed
   FrameChangeDetector changes_;

@@ -190,6 +190,11 @@ void WindowFrontEnd::Present(Machine& machine) {
   if (picture_.Width <= 0 || picture_.Height <= 0) return;
   bool whole = uploadWhole_;
   uploadWhole_ = false;
+  // The same dots placed anew: the whole window is drawn again.
+  if (display.SquarePixels != squarePixels_) {
+    squarePixels_ = display.SquarePixels;
+    whole = true;
+  }
   if (texture_ == nullptr || textureWidth_ != picture_.Width || textureHeight_ != picture_.Height) {
     if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
@@ -226,7 +231,7 @@ std::string WindowFrontEnd::RendererName() const {
 Rect WindowFrontEnd::PictureArea() const {
   int w = 0, h = 0;
   if (renderer_ != nullptr) SDL_GetRendererOutputSize(renderer_, &w, &h);
-  return FitPicture(w, h, textureWidth_, textureHeight_);
+  return FitPicture(w, h, textureWidth_, textureHeight_, squarePixels_);
 }
 
 void WindowFrontEnd::Draw(bool present) {

@@ -66,13 +66,26 @@ std::pair<std::string_view, std::string_view> SplitLast(std::string_view path) {
 
 // What an archive's drive leaves out, in one line.
 std::string LeftOut(const ZipMount& mount) {
-  const std::size_t total = mount.UnsafeNames + mount.Links;
+  const std::size_t total = mount.LeftOut();
   std::string text = std::to_string(total) + (total == 1 ? " entry" : " entries") + " left out: ";
-  if (mount.UnsafeNames > 0)
-    text += std::to_string(mount.UnsafeNames) + (mount.UnsafeNames == 1 ? " name" : " names") +
-            " that could reach outside the archive";
-  if (mount.UnsafeNames > 0 && mount.Links > 0) text += ", ";
-  if (mount.Links > 0) text += std::to_string(mount.Links) + (mount.Links == 1 ? " symbolic link" : " symbolic links");
+  const struct {
+    std::size_t Count;
+    const char* One;
+    const char* Many;
+  } kinds[] = {
+      {mount.UnsafeNames, "name that could reach outside the archive", "names that could reach outside the archive"},
+      {mount.Links, "symbolic link", "symbolic links"},
+      {mount.BadNames, "name that is not UTF-8 as flagged", "names that are not UTF-8 as flagged"},
+      {mount.TooDeep, "name deeper than a DOS path reaches", "names deeper than a DOS path reaches"},
+      {mount.Clashes, "name another entry holds", "names other entries hold"},
+      {mount.TooMany, "entry past the drive's bound of names", "entries past the drive's bound of names"},
+  };
+  bool first = true;
+  for (const auto& kind : kinds) {
+    if (kind.Count == 0) continue;
+    text += (first ? "" : ", ") + std::to_string(kind.Count) + " " + (kind.Count == 1 ? kind.One : kind.Many);
+    first = false;
+  }
   return text + " (" + (total == 1 ? "" : "the first: ") + "'" + mount.FirstLeftOut + "')";
 }
 
@@ -122,7 +135,7 @@ DosDevice::DosDevice(const MachineConfig& config) {
       throw std::invalid_argument(std::string("drive ") + DosUpper(letter) + ": is given twice");
     ZipMount mount = MountZipFile(path);
     if (!mount.Tree) throw std::invalid_argument("archive '" + path + "': " + mount.Problem);
-    if (mount.UnsafeNames + mount.Links > 0)
+    if (mount.LeftOut() > 0)
       notices_.push_back("archive '" + path + "' (drive " + DosUpper(letter) + ":): " + LeftOut(mount));
     drives_[std::size_t(d)] = Drive{std::move(mount.Tree), {}, {}, {}};
   }
@@ -163,6 +176,7 @@ void DosDevice::FinishSetup(const MachineConfig& config) {
   }
   memoryFiles_ = config.MemoryFiles;
   longNames_ = config.LongNames;
+  environment_ = config.Environment;
   Reset();
 }
 
@@ -662,7 +676,11 @@ std::string DosDevice::DosPathOfHost(const std::string& hostPath) const {
 std::string DosDevice::GetEnv(std::string_view name) const {
   std::string upper;
   for (char c : name) upper += DosUpper(c);
-  if (upper != "PATH") return {};
+  if (upper != "PATH") {
+    for (const auto& [variable, value] : environment_)
+      if (variable == upper) return value;
+    return {};
+  }
   std::string result;
   for (const std::string_view entry : Split(hostPath_, ':')) {
     // Empty and relative entries mean the host's current directory, which

@@ -205,6 +205,7 @@ class DosDevice {
   std::vector<std::string> notices_;
   mutable std::string failureReason_;  // of the last file operation
   bool longNames_ = true;
+  std::vector<std::pair<std::string, std::string>> environment_;  // besides PATH
   Found lastFound_;  // the last result of a search that has ended
   std::vector<MemoryFile> memoryFiles_;
   std::vector<bool> memoryOpened_;

@@ -181,25 +181,54 @@ constexpr unsigned MaxAliasNumber = 999999;
 
 }  // namespace
 
+uint32_t AliasTable::Lookup(const std::vector<uint32_t>& slots, std::string Named::*key, std::string_view text) const {
+  if (slots.empty()) return Free;
+  const std::size_t mask = slots.size() - 1;
+  for (std::size_t at = std::hash<std::string_view>()(text) & mask;; at = (at + 1) & mask) {
+    if (slots[at] == Free || names_[slots[at]].*key == text) return slots[at];
+  }
+}
+
+void AliasTable::Enter(std::vector<uint32_t>& slots, std::string Named::*key, uint32_t named, std::size_t count) {
+  if (count * 2 > slots.size()) {
+    std::vector<uint32_t> grown(std::max<std::size_t>(16, slots.size() * 2), Free);
+    for (const uint32_t n : slots)
+      if (n != Free) Place(grown, key, n);
+    slots.swap(grown);
+  }
+  Place(slots, key, named);
+}
+
+void AliasTable::Place(std::vector<uint32_t>& slots, std::string Named::*key, uint32_t named) const {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = std::hash<std::string_view>()(names_[named].*key) & mask;
+  while (slots[at] != Free) at = (at + 1) & mask;
+  slots[at] = named;
+}
+
 void AliasTable::Give(const std::string& host, std::string dos) {
-  const auto [it, inserted] = dosOf_.emplace(host, std::move(dos));
-  if (inserted) hostOf_.emplace(it->second, &it->first);
+  if (DosOf(host) != nullptr) return;
+  const bool first = HostOf(dos) == nullptr;
+  names_.push_back({host, std::move(dos)});
+  const auto named = uint32_t(names_.size() - 1);
+  Enter(byHost_, &Named::Host, named, names_.size());
+  if (first) Enter(byDos_, &Named::Dos, named, ++dosCount_);
 }
 
 const std::string* AliasTable::DosOf(const std::string& host) const {
-  const auto it = dosOf_.find(host);
-  return it == dosOf_.end() ? nullptr : &it->second;
+  const uint32_t n = Lookup(byHost_, &Named::Host, host);
+  return n == Free ? nullptr : &names_[n].Dos;
 }
 
 const std::string* AliasTable::HostOf(const std::string& dos) const {
-  const auto it = hostOf_.find(dos);
-  return it == hostOf_.end() ? nullptr : it->second;
+  const uint32_t n = Lookup(byDos_, &Named::Dos, dos);
+  return n == Free ? nullptr : &names_[n].Host;
 }
 
 void AliasTable::Name(const std::vector<std::string>& hostNames) {
   std::vector<const std::string*> fresh;
   for (const std::string& host : hostNames) {
-    if (dosOf_.find(host) == dosOf_.end()) fresh.push_back(&host);
+    if (DosOf(host) == nullptr) fresh.push_back(&host);
   }
   if (fresh.empty()) return;
   // Numbering in host-name order keeps aliases independent of readdir order.
@@ -213,7 +242,7 @@ void AliasTable::Name(const std::vector<std::string>& hostNames) {
   std::vector<const std::string*> aliased;
   for (const std::string* host : fresh) {
     std::string plain = PlainDosName(*host);
-    if (!plain.empty() && hostOf_.find(plain) == hostOf_.end()) {
+    if (!plain.empty() && HostOf(plain) == nullptr) {
       Give(*host, std::move(plain));
     } else {
       aliased.push_back(host);
@@ -238,7 +267,7 @@ void AliasTable::Name(const std::vector<std::string>& hostNames) {
       std::string alias = base.substr(0, 8 - 1 - number.size());
       alias.append(1, '~').append(number);
       if (!ext.empty()) alias.append(1, '.').append(ext);
-      if (hostOf_.find(alias) == hostOf_.end()) {
+      if (HostOf(alias) == nullptr) {
         Give(*host, std::move(alias));
         break;
       }
@@ -251,7 +280,7 @@ const std::string* AliasTable::Claim(const std::string& dos, const std::vector<c
   if (const std::string* host = HostOf(dos)) return host;
   const std::string* first = nullptr;
   for (const std::string* holder : holders) {
-    if (dosOf_.find(*holder) == dosOf_.end() && (first == nullptr || *holder < *first)) first = holder;
+    if (DosOf(*holder) == nullptr && (first == nullptr || *holder < *first)) first = holder;
   }
   if (first == nullptr) return nullptr;
   Give(*first, dos);

@@ -3,6 +3,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -53,14 +55,28 @@ class AliasTable {
 
   const std::string* DosOf(const std::string& host) const;  // nullptr: not named
   const std::string* HostOf(const std::string& dos) const;  // nullptr: not given
-  std::size_t Size() const { return dosOf_.size(); }
+  std::size_t Size() const { return names_.size(); }
 
  private:
-  void Give(const std::string& host, std::string dos);
+  struct Named {
+    std::string Host, Dos;
+  };
+  static constexpr uint32_t Free = 0xFFFFFFFF;
 
-  std::unordered_map<std::string, std::string> dosOf_;
-  std::unordered_map<std::string, const std::string*> hostOf_;  // into dosOf_'s keys
-  std::unordered_map<std::string, unsigned> nextNumber_;        // by "BASIS.EXT"
+  void Give(const std::string& host, std::string dos);
+  // Open addressing into names_, at most half full: a directory of a million
+  // names costs some 80 bytes a name here, not 150 as two maps did.
+  uint32_t Lookup(const std::vector<uint32_t>& slots, std::string Named::*key, std::string_view text) const;
+  // Enters names_[named], the count-th entry of slots, growing them first
+  // when they would be more than half full.
+  void Enter(std::vector<uint32_t>& slots, std::string Named::*key, uint32_t named, std::size_t count);
+  void Place(std::vector<uint32_t>& slots, std::string Named::*key, uint32_t named) const;
+
+  std::deque<Named> names_;         // in the order given; never moved
+  std::vector<uint32_t> byHost_;    // names_ by Host
+  std::vector<uint32_t> byDos_;     // names_ by Dos, the first given each
+  std::size_t dosCount_ = 0;        // entries of byDos_
+  std::unordered_map<std::string, unsigned> nextNumber_;  // by "BASIS.EXT"
 };
 
 }  // namespace pc

@@ -99,3 +99,32 @@ uint8_t DosReadHandle(FileHandle file, void* buffer, uint16_t count, uint16_t& g
 }
 
 uint8_t DosCloseHandle(FileHandle file) { return Dos().Close(file); }
+
+// DISPLAY.SYS's part: the page's glyphs from its font files, loaded into the
+// character generator at the height the mode has now, without the rest of a
+// font load (the rows and the cursor stay).
+uint8_t DosSetCodePage(uint16_t page) {
+  pc::Machine::Impl& m = pc::Machine::Current().Internals();
+  m.Touch();
+  auto& cp = m.CodePage;
+  if (page == CodePage437) {
+    cp.Page = CodePage437;
+    cp.Has16 = cp.Has8 = false;
+  } else if (page != cp.Page) {
+    // Only beside the VGA's own fonts: Kestrel's glyphs have no other pages.
+    if (!m.Fonts.Vga) return DosFileNotFound;
+    pc::Machine::Impl::CodePageGlyphs loaded;
+    loaded.Page = page;
+    loaded.Has16 = pc::LoadCodePageFont(m.Fonts.Directory, page, 16, loaded.Font8x16.data()).empty();
+    loaded.Has8 = pc::LoadCodePageFont(m.Fonts.Directory, page, 8, loaded.Font8x8.data()).empty();
+    if (!loaded.Has16 && !loaded.Has8) return DosFileNotFound;
+    cp = loaded;
+  }
+  if (!m.Vga.GraphicsShown()) {
+    const int height = m.Vga.memory.FontHeight();
+    if (height == 8 || height == 16) m.Vga.memory.LoadFont(m.TextFont(height), height);
+  }
+  return DosOk;
+}
+
+uint16_t DosGetCodePage() { return pc::Machine::Current().Internals().CodePage.Page; }

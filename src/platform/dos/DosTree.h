@@ -90,16 +90,24 @@ std::unique_ptr<DosTree> MakeHostTree(const std::string& root, const std::vector
 
 // A ZIP archive as a read-only tree, read through libzip: the central
 // directory is read at mount, an entry is unpacked only as it is read.
-// Folders are the archive's own and those its paths imply. Left out: names
-// that could lead anywhere else ("..", a leading "/", a drive, a
-// backslash), symbolic links, and all but the first of the same name.
-// Nothing outside the archive is reached through it.
+// Folders are the archive's own and those its paths imply. Left out, and
+// counted: names that could lead anywhere else ("..", a leading "/", a
+// drive, a backslash), symbolic links, names flagged UTF-8 that are not (or
+// hold a control byte), entries deeper than a DOS path reaches, all but the
+// first of the same name (a file and a folder of one name too), and those
+// past the tree's bound of names. Nothing outside the archive is reached
+// through it.
 struct ZipMount {
   std::unique_ptr<DosTree> Tree;  // none when the archive cannot be a drive
   std::string Problem;            // why not, in a few words
-  std::size_t UnsafeNames = 0;    // entries left out for their names
+  std::size_t UnsafeNames = 0;    // entries left out for names that could lead away
   std::size_t Links = 0;          // symbolic links left out
-  std::string FirstLeftOut;       // the first of them, as the archive names it
+  std::string FirstLeftOut;       // the first of them all, as the archive names it (cut short)
+  std::size_t BadNames = 0;       // flagged UTF-8 but not, or holding a control byte
+  std::size_t TooDeep = 0;        // deeper than a DOS path reaches
+  std::size_t Clashes = 0;        // a name another entry holds
+  std::size_t TooMany = 0;        // past the tree's bound of names
+  std::size_t LeftOut() const { return UnsafeNames + Links + BadNames + TooDeep + Clashes + TooMany; }
 };
 ZipMount MountZipFile(const std::string& path);
 // The same over an archive in memory; `identity` names it among the trees

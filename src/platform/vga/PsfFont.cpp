@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
 
 namespace pc {
 
@@ -83,7 +84,11 @@ std::string ReadPsfFile(const std::string& path, PsfFont& font) {
   if (code == Z_BUF_ERROR) {
     error = "compressed data cut short";
   } else if (code != Z_OK) {
-    error = code == Z_ERRNO ? std::string(std::strerror(errno)) : std::string("damaged compressed data (") + message + ")";
+    // zlib puts the descriptor's name ("<fd:4>: ") before its reason.
+    std::string reason = message;
+    if (reason.rfind("<fd:", 0) == 0 && reason.find(">: ") != std::string::npos)
+      reason.erase(0, reason.find(">: ") + 3);
+    error = code == Z_ERRNO ? std::string(std::strerror(errno)) : "damaged compressed data (" + reason + ")";
   } else if (size > MaxFileBytes) {
     error = "too large for a console font";
   }

@@ -29,6 +29,14 @@ struct RomFonts {
 // own when chosen or when a file is missing or unreadable.
 RomFonts LoadRomFonts(FontChoice choice, const std::string& directory = "");
 
+// Other code pages, as DISPLAY.SYS loads them: the console font that
+// console-data ships for the page at that height (8 or 16 lines), or null
+// where it ships none.
+const char* CodePageFontFile(uint16_t page, int height);
+// That font's 256 glyphs from directory (empty: SystemFontDirectory) into
+// glyphs; "" or why they could not be read.
+std::string LoadCodePageFont(const std::string& directory, uint16_t page, int height, uint8_t* glyphs);
+
 // Kestrel's own glyphs.
 const uint8_t* OwnFont8x16();
 const uint8_t* OwnFont8x8();

@@ -63,6 +63,32 @@ std::string Compose(const std::string& directory, const char* base, const Borrow
 
 }  // namespace
 
+const char* CodePageFontFile(uint16_t page, int height) {
+  struct PageFile {
+    uint16_t Page;
+    int Height;
+    const char* File;
+  };
+  static constexpr PageFile Files[] = {
+      {850, 16, "cp850-8x16.psf.gz"}, {850, 8, "cp850-8x8.psf.gz"}, {857, 16, "cp857-8x16.psf.gz"},
+      {857, 8, "cp857-8x8.psf.gz"},   {865, 16, "cp865-8x16.psf.gz"}, {865, 8, "cp865-8x8.psf.gz"},
+      {866, 16, "cp866-8x16.psf.gz"},
+  };
+  for (const PageFile& f : Files)
+    if (f.Page == page && f.Height == height) return f.File;
+  return nullptr;
+}
+
+std::string LoadCodePageFont(const std::string& directory, uint16_t page, int height, uint8_t* glyphs) {
+  const char* file = CodePageFontFile(page, height);
+  if (file == nullptr) return "no font of code page " + std::to_string(page) + " at 8x" + std::to_string(height);
+  PsfFont font;
+  if (std::string why = Read(directory.empty() ? SystemFontDirectory : directory, file, height, font); !why.empty())
+    return why;
+  std::memcpy(glyphs, font.Glyphs.data(), 256u * unsigned(height));
+  return "";
+}
+
 RomFonts LoadRomFonts(FontChoice choice, const std::string& directory) {
   RomFonts fonts;
   if (choice == FontChoice::Vga) {

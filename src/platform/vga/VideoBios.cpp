@@ -106,8 +106,7 @@ void SetCharacterHeight(Machine::Impl& m, int height) {
 }
 
 void LoadFont(Machine::Impl& m, int height) {
-  const uint8_t* glyphs = height == 8 ? m.Fonts.Font8x8.data() : m.Fonts.Font8x16.data();
-  m.Vga.memory.LoadFont(glyphs, height);
+  m.Vga.memory.LoadFont(m.TextFont(height), height);
   SetCharacterHeight(m, height);
 }
 
@@ -317,7 +316,7 @@ bool VideoBiosSetMode(Machine::Impl& m, uint8_t al) {
   bios.SetByte(BiosData::VgaFlags, 0x11);
 
   if (mode->Text) {
-    vga.memory.LoadFont(m.Fonts.Font8x16.data(), 16);
+    vga.memory.LoadFont(m.TextFont(16), 16);
     if (!keepMemory) vga.memory.ClearText(vga.MappedText(), 0x07);
   } else if (!keepMemory) {
     vga.memory.ClearPlanes();

@@ -49,6 +49,25 @@ TEST(WindowLayout, PicturesFillA43AreaAndPreferWholeScales) {
         << c.WindowW << "x" << c.WindowH << " showing " << c.PictureW << "x" << c.PictureH;
 }
 
+TEST(WindowLayout, SquarePixelsTakeTheLargestWholeScaleThatFits) {
+  struct Case {
+    int WindowW, WindowH, PictureW, PictureH;
+    Rect Expected;
+  };
+  const Case cases[] = {
+      {720, 540, 720, 400, {0, 70, 720, 400}},       // 1x, where 4:3 would stretch it to 540
+      {1920, 1080, 720, 400, {240, 140, 1440, 800}},  // 2x: 3x is too tall
+      {1920, 1200, 640, 400, {0, 0, 1920, 1200}},     // 3x exactly
+      {1000, 1000, 640, 400, {180, 300, 640, 400}},
+      {600, 400, 720, 400, {0, 33, 600, 333}},        // smaller than the picture: shrunk, dots still square
+      {1280, 960, 320, 400, {320, 80, 640, 800}},     // a graphics mode's doubled lines stay doubled
+      {0, 0, 720, 400, {}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(pc::window::FitPicture(c.WindowW, c.WindowH, c.PictureW, c.PictureH, true), c.Expected)
+        << c.WindowW << "x" << c.WindowH << " showing " << c.PictureW << "x" << c.PictureH;
+}
+
 TEST(WindowKeys, KeysThatTypeNoTextMapToPcCodes) {
   struct Case {
     SDL_Keycode Key;
@@ -232,13 +251,13 @@ class WindowFrontEndTest : public ::testing::Test {
   // Every window pixel inside the picture's area shows the dot it covers;
   // where rounding may put a boundary either side, the neighbouring dot is
   // accepted too. Outside the area the window is black.
-  void ExpectWindowShows(const pc::Picture& picture) {
+  void ExpectWindowShows(const pc::Picture& picture, bool squarePixels = false) {
     pc::Picture seen;
     ASSERT_TRUE(window_->ReadWindow(seen));
     const Rect area = window_->PictureArea();
-    EXPECT_EQ(area, pc::window::FitPicture(seen.Width, seen.Height, picture.Width, picture.Height));
+    EXPECT_EQ(area, pc::window::FitPicture(seen.Width, seen.Height, picture.Width, picture.Height, squarePixels));
     ASSERT_GT(area.W, 0);
-    EXPECT_NEAR(double(area.W) / area.H, 4.0 / 3.0, 0.01);
+    EXPECT_NEAR(double(area.W) / area.H, squarePixels ? double(picture.Width) / picture.Height : 4.0 / 3.0, 0.01);
     int wrong = 0, lit = 0;
     for (int y = 0; y < seen.Height; ++y)
       for (int x = 0; x < seen.Width; ++x) {
@@ -296,6 +315,17 @@ TEST_F(WindowFrontEndTest, ComposesAgainOnlyWhenTheScreenChanges) {
   EXPECT_EQ(window_->Shown().Pixels, pc::ComposePicture(machine_.Display()).Pixels);
   EXPECT_EQ(monitor_test::At(window_->Shown(), 719, 399), monitor_test::TextColour(14));
   ExpectWindowShows(window_->Shown());
+}
+
+TEST_F(WindowFrontEndTest, TheMonitorsSquarePixelsShowThePictureUnstretchedAndBack) {
+  const pc::Picture headless = pc::ComposePicture(machine_.Display());
+  SetMonitorSquarePixels(true);
+  window_->Present(machine_);
+  EXPECT_EQ(window_->Shown().Pixels, headless.Pixels);
+  ExpectWindowShows(headless, true);
+  SetMonitorSquarePixels(false);
+  window_->Present(machine_);
+  ExpectWindowShows(headless);
 }
 
 TEST_F(WindowFrontEndTest, AGraphicsModeFillsThe43AreaToo) {

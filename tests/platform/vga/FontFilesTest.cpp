@@ -94,6 +94,8 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
   const std::string good = Gzip(Psf1(16, 1));
   std::string badCheck = good;
   badCheck[badCheck.size() - 6] ^= 0x5A;  // the CRC of the trailer
+  std::string garbled = good;
+  garbled[10] = char(0xFF);  // the first deflate block's header: a type that does not exist
   struct Case {
     const char* Name;
     std::string Bytes;
@@ -105,9 +107,11 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
       {"PSF1 cut short", Psf1(16, 1).substr(0, 4 + 100 * 16), "cut short: 256 glyphs announced, 100 there"},
       {"PSF1 of no height", Psf1(0, 1), "glyphs 0 lines high"},
       {"compressed, cut short", good.substr(0, good.size() / 2), "compressed data cut short"},
-      {"compressed, its check broken", badCheck, "damaged compressed data"},
+      {"compressed, its check broken", badCheck, "damaged compressed data (incorrect data check)"},
+      {"compressed, its data garbled", garbled, "damaged compressed data (invalid "},
       {"PSF2 nine dots wide", Psf2(16, 1, 256, 9), "glyphs 9 dots wide, not 8"},
       {"PSF2 header past the end", Psf2(16, 1, 256, 8, 1u << 30), "damaged PSF2 header"},
+      {"PSF2 header shorter than its fields", Psf2(16, 1, 256, 8, 16), "damaged PSF2 header"},
       {"PSF2 glyphs cut short", Psf2(16, 1).substr(0, 32 + 16 * 16), "cut short"},
       {"too large", Gzip(Psf1(16, 1) + std::string(2u << 20, '\0')), "too large"},
   };
@@ -115,8 +119,9 @@ TEST(PsfFile, BrokenFilesAreRefusedWithAReason) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     pc::PsfFont font;
-    EXPECT_NE(pc::ReadPsfFile(dir.Write("font.psf.gz", c.Bytes).string(), font).find(c.Says), std::string::npos)
-        << pc::ReadPsfFile(dir.Str() + "/font.psf.gz", font);
+    const std::string said = pc::ReadPsfFile(dir.Write("font.psf.gz", c.Bytes).string(), font);
+    EXPECT_NE(said.find(c.Says), std::string::npos) << said;
+    EXPECT_EQ(said.find("<fd:"), std::string::npos) << said;  // zlib's name of the descriptor
     EXPECT_TRUE(font.Glyphs.empty());
   }
 

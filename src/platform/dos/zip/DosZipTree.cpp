@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -160,25 +161,57 @@ class ZipFile : public DosFileSource {
   std::string sizeWrong_;  // the entry's data and its size disagree
 };
 
+// How deep an entry may lie: a DOS path of 255 characters ("D:\" and
+// folders of one letter) reaches 126 folders, and a file in the last.
+constexpr std::size_t MaxDepth = 127;
+
+// An archive's tree holds at most this many files and folders, the root
+// apart: under 100 bytes each besides their names, whatever the archive says.
+constexpr uint32_t MaxNames = uint32_t(1) << 21;
+
+// The first left out, as the archive names it, cut to a line's worth.
+std::string Shown(std::string_view name) {
+  constexpr std::size_t Most = 60;
+  if (name.size() <= Most) return std::string(name);
+  std::size_t cut = Most;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;  // whole characters
+  return std::string(name.substr(0, cut)) + "...";
+}
+
+void LeaveOut(ZipMount& mount, std::size_t ZipMount::*counter, std::string_view name) {
+  if (mount.LeftOut() == 0) mount.FirstLeftOut = Shown(name);
+  ++(mount.*counter);
+}
+
 class ZipTree : public DosTree {
  public:
+  static constexpr uint32_t None = 0xFFFFFFFF;
+  // 40 bytes, names apart: an archive of a million files costs tens of
+  // megabytes here, not hundreds.
   struct Node {
-    std::string Name;  // UTF-8, the form the alias layer takes host names in
-    bool Directory = true;
-    zip_int64_t Index = -1;  // the archive's entry; -1 for a folder its paths imply
-    uint32_t Time = 0;
     uint64_t Size = 0;
-    std::vector<uint32_t> Children;  // in the central directory's order
-    std::unordered_map<std::string, uint32_t> ByName;
+    uint32_t Parent = None;
+    uint32_t NameAt = 0;    // in names_; UTF-8, the form the alias layer takes host names in
+    uint32_t Index = None;  // the archive's entry; None for a folder its paths imply
+    uint32_t Time = 0;
+    uint32_t FirstChild = None, LastChild = None, NextSibling = None;  // in the central directory's order
+    uint16_t NameLength = 0;
+    bool Directory = true;
   };
+  static_assert(sizeof(Node) == 40);
 
   ZipTree(Archive archive, std::string identity) : archive_(std::move(archive)), identity_(std::move(identity)) {
     nodes_.emplace_back();  // the root
   }
 
-  // Adds the archive's entries; false, with the reason, when one cannot be read.
-  bool Load(ZipMount& mount) {
+  // Adds the archive's entries but those in `badNames`, and those in
+  // `rawNames` by the bytes of their names (both ascending, and known to the
+  // archive's source as code page 437); false, with the reason, when one
+  // cannot be read.
+  bool Load(ZipMount& mount, const std::vector<uint64_t>& badNames, const std::vector<uint64_t>& rawNames) {
     const zip_int64_t count = zip_get_num_entries(archive_.get(), 0);
+    auto bad = badNames.begin(), raw = rawNames.begin();
+    std::vector<std::string_view> parts;
     for (zip_int64_t i = 0; i < count; ++i) {
       zip_stat_t st;
       // Bit 11 clear: code page 437, given in UTF-8 as host names are.
@@ -186,22 +219,47 @@ class ZipTree : public DosTree {
         mount.Problem = std::string("an entry cannot be read: ") + zip_strerror(archive_.get());
         return false;
       }
-      std::vector<std::string_view> parts;
+      while (bad != badNames.end() && *bad < uint64_t(i)) ++bad;
+      if (bad != badNames.end() && *bad == uint64_t(i)) {
+        LeaveOut(mount, &ZipMount::BadNames, st.name);
+        continue;
+      }
+      while (raw != rawNames.end() && *raw < uint64_t(i)) ++raw;
+      if (raw != rawNames.end() && *raw == uint64_t(i)) {
+        st.name = zip_get_name(archive_.get(), zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        if (st.name == nullptr) {
+          LeaveOut(mount, &ZipMount::BadNames, "");
+          continue;
+        }
+      }
+      parts.clear();
       bool directory = false;
       if (!Split(st.name, parts, directory)) {
-        if (mount.UnsafeNames++ == 0 && mount.Links == 0) mount.FirstLeftOut = st.name;
+        LeaveOut(mount, &ZipMount::UnsafeNames, st.name);
         continue;
       }
       zip_uint8_t system = 0;
       zip_uint32_t attributes = 0;
       if (zip_file_get_external_attributes(archive_.get(), zip_uint64_t(i), 0, &system, &attributes) == 0 &&
           system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK) {
-        if (mount.Links++ == 0 && mount.UnsafeNames == 0) mount.FirstLeftOut = st.name;
+        LeaveOut(mount, &ZipMount::Links, st.name);
+        continue;
+      }
+      if (parts.size() > MaxDepth) {
+        LeaveOut(mount, &ZipMount::TooDeep, st.name);
+        continue;
+      }
+      if (parts.empty()) continue;  // "./": the root itself
+      if (i >= zip_int64_t(None)) {
+        LeaveOut(mount, &ZipMount::TooMany, st.name);
         continue;
       }
       const uint32_t time = (st.valid & ZIP_STAT_MTIME) ? PackedDosTime(st.mtime) : 0;
-      if (parts.empty()) continue;  // "./": the root itself
-      Add(parts, directory, i, time, (st.valid & ZIP_STAT_SIZE) ? st.size : 0);
+      switch (Add(parts, directory, uint32_t(i), time, (st.valid & ZIP_STAT_SIZE) ? st.size : 0)) {
+        case Added::Yes: break;
+        case Added::NameHeld: LeaveOut(mount, &ZipMount::Clashes, st.name); break;
+        case Added::Full: LeaveOut(mount, &ZipMount::TooMany, st.name); break;
+      }
     }
     return true;
   }
@@ -220,10 +278,12 @@ class ZipTree : public DosTree {
     // Unique among every drive's directories: host ones are keyed by their
     // absolute paths, which never hold a NUL.
     KeyOf(dir, reading.Key);
-    reading.Names.reserve(node->Children.size());
-    for (const uint32_t child : node->Children) {
+    std::size_t count = 0;
+    for (uint32_t child = node->FirstChild; child != None; child = nodes_[child].NextSibling) ++count;
+    reading.Names.reserve(count);
+    for (uint32_t child = node->FirstChild; child != None; child = nodes_[child].NextSibling) {
       const Node& c = nodes_[child];
-      reading.Names.push_back({c.Name, c.Directory ? EntryKind::Directory : EntryKind::File});
+      reading.Names.push_back({std::string(NameOf(c)), c.Directory ? EntryKind::Directory : EntryKind::File});
     }
     return DosOk;
   }
@@ -240,9 +300,9 @@ class ZipTree : public DosTree {
     const std::size_t cut = reading.Key.rfind('\0');
     const uint32_t dir = uint32_t(std::stoul(reading.Key.substr(cut + 1)));
     if (dir >= nodes_.size()) return EntryKind::None;
-    const auto it = nodes_[dir].ByName.find(name);
-    if (it == nodes_[dir].ByName.end()) return EntryKind::None;
-    return nodes_[it->second].Directory ? EntryKind::Directory : EntryKind::File;
+    const uint32_t found = Child(dir, name);
+    if (found == None) return EntryKind::None;
+    return nodes_[found].Directory ? EntryKind::Directory : EntryKind::File;
   }
 
   EntryStamp Stamp(const TreePath& path) const override {
@@ -275,6 +335,13 @@ class ZipTree : public DosTree {
               ", which Kestrel cannot unpack";
         return DosReadFault;
       }
+      // Its local header is read first: a place past the end is refused as
+      // an invalid seek.
+      if (code == ZIP_ER_INVAL) {
+        why = "its local header lies past the end of the archive: the archive is damaged";
+        zip_error_clear(archive_.get());
+        return DosDataError;
+      }
       const uint8_t dos = DosErrorOf(code, zip_error_code_system(error), why);
       zip_error_clear(archive_.get());
       return dos;
@@ -284,6 +351,8 @@ class ZipTree : public DosTree {
   }
 
  private:
+  enum class Added { Yes, NameHeld, Full };
+
   // The folders and the name of an entry; false for a name that could lead
   // outside the archive.
   static bool Split(std::string_view name, std::vector<std::string_view>& parts, bool& directory) {
@@ -303,56 +372,106 @@ class ZipTree : public DosTree {
     return !parts.empty() || directory;
   }
 
+  std::string_view NameOf(const Node& node) const { return std::string_view(names_).substr(node.NameAt, node.NameLength); }
+
+  static uint64_t HashOf(uint32_t parent, std::string_view name) {
+    return std::hash<std::string_view>()(name) ^ (uint64_t(parent) * 0x9E3779B97F4A7C15u);
+  }
+
+  // The child of `dir` named `name`, or None.
+  uint32_t Child(uint32_t dir, std::string_view name) const {
+    if (slots_.empty()) return None;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = HashOf(dir, name) & mask;; at = (at + 1) & mask) {
+      const uint32_t node = slots_[at];
+      if (node == None) return None;
+      if (nodes_[node].Parent == dir && NameOf(nodes_[node]) == name) return node;
+    }
+  }
+
+  // One table of (folder, name) for the whole tree, open addressing, at
+  // most half full: 8 bytes a node or less, where a map in each folder
+  // took ten times that.
+  void Index(uint32_t node) {
+    if ((nodes_.size() + 1) * 2 > slots_.size()) {
+      slots_.assign(std::max<std::size_t>(64, slots_.size() * 2), None);
+      for (uint32_t n = 1; n < uint32_t(nodes_.size()); ++n)
+        if (n != node) Place(n);
+    }
+    Place(node);
+  }
+  void Place(uint32_t node) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = HashOf(nodes_[node].Parent, NameOf(nodes_[node])) & mask;
+    while (slots_[at] != None) at = (at + 1) & mask;
+    slots_[at] = node;
+  }
+
   // Of names met twice the first keeps its place; a folder implied by an
   // earlier path takes the date of its own entry when one comes.
-  void Add(const std::vector<std::string_view>& parts, bool directory, zip_int64_t index, uint32_t time,
-           uint64_t size) {
+  Added Add(const std::vector<std::string_view>& parts, bool directory, uint32_t index, uint32_t time, uint64_t size) {
     uint32_t at = 0;
+    std::size_t first = 0;  // the first part not there yet
     for (std::size_t p = 0; p < parts.size(); ++p) {
       const bool last = p + 1 == parts.size();
-      const std::string name(parts[p]);
-      const auto it = nodes_[at].ByName.find(name);
-      if (it != nodes_[at].ByName.end()) {
-        Node& there = nodes_[it->second];
-        if (!there.Directory) return;  // a file holds the name
+      const uint32_t found = p == first ? Child(at, parts[p]) : None;
+      if (found != None) ++first;
+      if (found != None) {
+        Node& there = nodes_[found];
+        if (!there.Directory) return Added::NameHeld;  // a file holds the name
         if (last) {
-          if (directory && there.Index < 0) {
+          if (!directory) return Added::NameHeld;  // a folder holds it
+          if (there.Index == None) {
             there.Index = index;
             there.Time = time;
           }
-          return;
+          return Added::Yes;
         }
-        at = it->second;
+        at = found;
         continue;
       }
+      // All of the entry or none of it: no folder is left behind empty.
+      if (p == first) {
+        std::size_t bytes = 0;
+        for (std::size_t q = p; q < parts.size(); ++q) bytes += parts[q].size();
+        if (nodes_.size() - 1 + (parts.size() - p) > MaxNames || names_.size() + bytes > None) return Added::Full;
+      }
       Node node;
-      node.Name = name;
+      node.Parent = at;
+      node.NameAt = uint32_t(names_.size());
+      node.NameLength = uint16_t(parts[p].size());  // libzip's names are at most 65535 bytes
       node.Directory = !last || directory;
       node.Time = time;
       if (last) node.Index = index;
       if (last && !directory) node.Size = size;
+      names_.append(parts[p]);
       const uint32_t added = uint32_t(nodes_.size());
-      nodes_.push_back(std::move(node));
-      nodes_[at].Children.push_back(added);
-      nodes_[at].ByName.emplace(name, added);
+      nodes_.push_back(node);
+      Node& parent = nodes_[at];
+      if (parent.LastChild == None) parent.FirstChild = added;
+      else nodes_[parent.LastChild].NextSibling = added;
+      parent.LastChild = added;
+      Index(added);
       at = added;
     }
+    return Added::Yes;
   }
 
   const Node* Find(const TreePath& path) const {
-    const Node* node = &nodes_[0];
+    uint32_t node = 0;
     for (const std::string& part : path) {
-      if (!node->Directory) return nullptr;
-      const auto it = node->ByName.find(part);
-      if (it == node->ByName.end()) return nullptr;
-      node = &nodes_[it->second];
+      if (!nodes_[node].Directory) return nullptr;
+      node = Child(node, part);
+      if (node == None) return nullptr;
     }
-    return node;
+    return &nodes_[node];
   }
 
   Archive archive_;
   std::string identity_;
   std::vector<Node> nodes_;
+  std::string names_;            // every node's name, one after another
+  std::vector<uint32_t> slots_;  // nodes by (folder, name); None where free
 };
 
 std::string OpenProblem(int code, int systemError) {
@@ -377,16 +496,201 @@ std::string OpenProblem(int code, int systemError) {
   }
 }
 
-ZipMount Mount(zip_source_t* source, zip_error_t& error, std::string identity) {
+// libzip refuses a whole archive for one entry flagged UTF-8 (bit 11) whose
+// name or comment is not UTF-8 as it reads it, or holds a control byte. Such
+// entries are found here, in the central directory itself, so that the
+// archive can be read with their flag cleared: libzip then takes the name
+// for code page 437, and the tree leaves the entry out (or, when only its
+// comment was wrong, names it by its own bytes).
+bool FlaggedRight(std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if ((c > 31 && c < 128) || c == '\r' || c == '\n' || c == '\t') continue;
+    const std::size_t more = (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
+    if (more == 0 || i + more >= text.size()) return false;
+    for (std::size_t j = 1; j <= more; ++j)
+      if ((static_cast<unsigned char>(text[i + j]) & 0xC0) != 0x80) return false;
+    i += more;
+  }
+  return true;
+}
+
+struct FlagFixes {
+  std::vector<uint64_t> Bytes;     // where bit 11 lies (the flags' high byte) in each such record
+  std::vector<uint64_t> BadNames;  // entries whose names are wrong, by their places
+  std::vector<uint64_t> RawNames;  // entries whose comments only are wrong
+};
+
+uint32_t Le(const uint8_t* p, int bytes) {
+  uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+
+bool ReadAt(zip_source_t* source, uint64_t at, void* into, std::size_t count) {
+  return zip_source_seek(source, zip_int64_t(at), SEEK_SET) == 0 &&
+         zip_source_read(source, into, count) == zip_int64_t(count);
+}
+
+// False when the central directory cannot be found as libzip would find it:
+// then nothing is fixed, and libzip's own reason stands.
+bool FindFlagFixes(zip_source_t* source, FlagFixes& fixes) {
+  if (zip_source_seek(source, 0, SEEK_END) != 0) return false;
+  const zip_int64_t end = zip_source_tell(source);
+  if (end < 22) return false;
+  const std::size_t tailSize = std::size_t(std::min<zip_int64_t>(end, 22 + 65535));
+  std::vector<uint8_t> tail(tailSize);
+  if (!ReadAt(source, uint64_t(end) - tailSize, tail.data(), tailSize)) return false;
+  std::size_t record = tailSize - 22 + 1;
+  do {
+    if (record-- == 0) return false;
+  } while (std::memcmp(&tail[record], "PK\x05\x06", 4) != 0);
+  uint64_t entries = Le(&tail[record + 10], 2), size = Le(&tail[record + 12], 4), offset = Le(&tail[record + 16], 4);
+  const uint64_t endRecord = uint64_t(end) - tailSize + record;
+  if (entries == 0xFFFF || size == 0xFFFFFFFF || offset == 0xFFFFFFFF) {
+    uint8_t locator[20], zip64[56];
+    if (endRecord < 20 || !ReadAt(source, endRecord - 20, locator, 20) || std::memcmp(locator, "PK\x06\x07", 4) != 0)
+      return false;
+    const uint64_t at = Le(locator + 8, 4) | uint64_t(Le(locator + 12, 4)) << 32;
+    if (!ReadAt(source, at, zip64, 56) || std::memcmp(zip64, "PK\x06\x06", 4) != 0) return false;
+    entries = Le(zip64 + 32, 4) | uint64_t(Le(zip64 + 36, 4)) << 32;
+    size = Le(zip64 + 40, 4) | uint64_t(Le(zip64 + 44, 4)) << 32;
+    offset = Le(zip64 + 48, 4) | uint64_t(Le(zip64 + 52, 4)) << 32;
+  }
+  if (offset > uint64_t(end) || size > uint64_t(end) - offset) return false;
+  // A record is at most 46 + 3 x 65535 bytes: a chunk always holds a whole one.
+  constexpr std::size_t Chunk = std::size_t(1) << 20;
+  std::vector<uint8_t> chunk;
+  uint64_t chunkAt = 0;
+  uint64_t at = offset;
+  for (uint64_t entry = 0; entry < entries && at + 46 <= offset + size; ++entry) {
+    if (chunk.empty() || at + 46 > chunkAt + chunk.size() ||
+        at + 46 + Le(&chunk[at - chunkAt + 28], 2) + Le(&chunk[at - chunkAt + 30], 2) + Le(&chunk[at - chunkAt + 32], 2) >
+            chunkAt + chunk.size()) {
+      chunkAt = at;
+      chunk.resize(std::size_t(std::min<uint64_t>(Chunk, offset + size - at)));
+      if (chunk.size() < 46 || !ReadAt(source, chunkAt, chunk.data(), chunk.size())) return false;
+    }
+    const uint8_t* r = &chunk[at - chunkAt];
+    if (std::memcmp(r, "PK\x01\x02", 4) != 0) return false;
+    const uint32_t nameLength = Le(r + 28, 2), extraLength = Le(r + 30, 2), commentLength = Le(r + 32, 2);
+    const uint64_t length = 46 + uint64_t(nameLength) + extraLength + commentLength;
+    if (at - chunkAt + length > chunk.size()) return false;
+    if (r[9] & 0x08) {
+      const std::string_view name(reinterpret_cast<const char*>(r + 46), nameLength);
+      const std::string_view comment(reinterpret_cast<const char*>(r + 46 + nameLength + extraLength), commentLength);
+      const bool nameRight = FlaggedRight(name);
+      if (!nameRight || !FlaggedRight(comment)) {
+        fixes.Bytes.push_back(at + 9);
+        (nameRight ? fixes.RawNames : fixes.BadNames).push_back(entry);
+      }
+    }
+    at += length;
+  }
+  return true;
+}
+
+// An archive's bytes as they are, but for bit 11 of the records fixed.
+struct FixedSource {
+  zip_source_t* Inner;
+  std::vector<uint64_t> Bytes;  // ascending
+  zip_error_t Error;
+
+  zip_int64_t Failed() {
+    zip_error_set(&Error, zip_error_code_zip(zip_source_error(Inner)), zip_error_code_system(zip_source_error(Inner)));
+    return -1;
+  }
+
+  static zip_int64_t Call(void* self, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* fixed = static_cast<FixedSource*>(self);
+    zip_source_t* inner = fixed->Inner;
+    switch (command) {
+      case ZIP_SOURCE_OPEN: return zip_source_open(inner) < 0 ? fixed->Failed() : 0;
+      case ZIP_SOURCE_READ: {
+        const zip_int64_t at = zip_source_tell(inner);
+        if (at < 0) return fixed->Failed();
+        const zip_int64_t got = zip_source_read(inner, data, length);
+        if (got < 0) return fixed->Failed();
+        auto byte = std::lower_bound(fixed->Bytes.begin(), fixed->Bytes.end(), uint64_t(at));
+        for (; byte != fixed->Bytes.end() && *byte < uint64_t(at + got); ++byte)
+          static_cast<uint8_t*>(data)[*byte - uint64_t(at)] &= uint8_t(~0x08);
+        return got;
+      }
+      case ZIP_SOURCE_CLOSE: return zip_source_close(inner) < 0 ? fixed->Failed() : 0;
+      case ZIP_SOURCE_STAT: {
+        auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, length, &fixed->Error);
+        if (st == nullptr) return -1;
+        return zip_source_stat(inner, st) < 0 ? fixed->Failed() : zip_int64_t(sizeof(zip_stat_t));
+      }
+      case ZIP_SOURCE_ERROR: return zip_error_to_data(&fixed->Error, data, length);
+      case ZIP_SOURCE_FREE:
+        zip_source_free(inner);
+        zip_error_fini(&fixed->Error);
+        delete fixed;
+        return 0;
+      case ZIP_SOURCE_SEEK: {
+        auto* seek = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &fixed->Error);
+        if (seek == nullptr) return -1;
+        return zip_source_seek(inner, seek->offset, seek->whence) < 0 ? fixed->Failed() : 0;
+      }
+      case ZIP_SOURCE_TELL: {
+        const zip_int64_t at = zip_source_tell(inner);
+        return at < 0 ? fixed->Failed() : at;
+      }
+      case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                              ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                              ZIP_SOURCE_SUPPORTS, -1);
+      default:
+        zip_error_set(&fixed->Error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+  }
+};
+
+// The archive's source, made afresh at each call (a source is used up by a
+// failed open).
+using SourceMaker = std::function<zip_source_t*(zip_error_t&)>;
+
+ZipMount Mount(const SourceMaker& make, std::string identity) {
   ZipMount mount;
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* source = make(error);
   zip_t* opened = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+  if (opened == nullptr && source) zip_source_free(source);
+  FlagFixes fixes;
+  if (opened == nullptr && zip_error_code_zip(&error) == ZIP_ER_INCONS) {
+    // Perhaps only some names are wrong as flagged: the rest can be read.
+    zip_error_t again;
+    zip_error_init(&again);
+    zip_source_t* look = make(again);
+    if (look != nullptr && zip_source_open(look) == 0) {
+      if (!FindFlagFixes(look, fixes)) fixes.Bytes.clear();
+      zip_source_close(look);
+    }
+    if (look != nullptr) zip_source_free(look);
+    zip_source_t* inner = fixes.Bytes.empty() ? nullptr : make(again);
+    if (inner != nullptr) {
+      auto* fixed = new FixedSource{inner, fixes.Bytes, {}};
+      zip_error_init(&fixed->Error);
+      zip_source_t* wrapped = zip_source_function_create(&FixedSource::Call, fixed, &again);
+      if (wrapped == nullptr) {
+        FixedSource::Call(fixed, nullptr, 0, ZIP_SOURCE_FREE);
+      } else if ((opened = zip_open_from_source(wrapped, ZIP_RDONLY, &again)) == nullptr) {
+        zip_source_free(wrapped);
+      }
+    }
+    zip_error_fini(&again);
+  }
   if (opened == nullptr) {
-    if (source) zip_source_free(source);
     mount.Problem = OpenProblem(zip_error_code_zip(&error), zip_error_code_system(&error));
+    zip_error_fini(&error);
     return mount;
   }
+  zip_error_fini(&error);
   auto tree = std::make_unique<ZipTree>(Archive(opened, ArchiveCloser()), std::move(identity));
-  if (!tree->Load(mount)) return mount;
+  if (!tree->Load(mount, fixes.BadNames, fixes.RawNames)) return mount;
   mount.Tree = std::move(tree);
   return mount;
 }
@@ -400,28 +704,27 @@ ZipMount MountZipFile(const std::string& path) {
   if (!S_ISREG(st.st_mode)) return ZipMount{nullptr, "is not a file", 0, 0, {}};
   // libzip takes an empty file for an empty archive; an empty file is no archive.
   if (st.st_size == 0) return ZipMount{nullptr, "not a ZIP archive (the file is empty)", 0, 0, {}};
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_file_create(path.c_str(), 0, 0, &error);
   std::string identity = CanonicalPath(path);
-  ZipMount mount = Mount(source, error, identity.empty() ? path : identity);
-  zip_error_fini(&error);
-  return mount;
+  return Mount([&](zip_error_t& error) { return zip_source_file_create(path.c_str(), 0, 0, &error); },
+               identity.empty() ? path : identity);
 }
 
 ZipMount MountZipBytes(std::string bytes, const std::string& identity) {
   if (bytes.empty()) return ZipMount{nullptr, "not a ZIP archive (the file is empty)", 0, 0, {}};
   // libzip reads the bytes where they are and frees them with the source.
-  void* copy = std::malloc(bytes.size());
-  if (copy == nullptr) return ZipMount{nullptr, std::strerror(ENOMEM), 0, 0, {}};
-  std::memcpy(copy, bytes.data(), bytes.size());
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
-  if (source == nullptr) std::free(copy);
-  ZipMount mount = Mount(source, error, identity);
-  zip_error_fini(&error);
-  return mount;
+  return Mount(
+      [&](zip_error_t& error) -> zip_source_t* {
+        void* copy = std::malloc(bytes.size());
+        if (copy == nullptr) {
+          zip_error_set(&error, ZIP_ER_MEMORY, ENOMEM);
+          return nullptr;
+        }
+        std::memcpy(copy, bytes.data(), bytes.size());
+        zip_source_t* source = zip_source_buffer_create(copy, bytes.size(), 1, &error);
+        if (source == nullptr) std::free(copy);
+        return source;
+      },
+      identity);
 }
 
 }  // namespace pc

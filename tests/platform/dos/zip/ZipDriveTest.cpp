@@ -315,6 +315,8 @@ TEST(ZipDrive, NamesThatCouldLeadAwayAndLinksAreLeftOutWithOneNotice) {
   EXPECT_TRUE(pack.Mount(none)->Notices().empty());
 }
 
+// Of entries of one name the first keeps it, and the others are left out
+// and counted: a second file, a file under a file, a file where a folder is.
 TEST(ZipDrive, OfEntriesOfOneNameTheFirstInTheCentralDirectoryIsShown) {
   ZipMaker maker;
   // libzip will not write two entries of one name: the second is renamed after.
@@ -333,7 +335,93 @@ TEST(ZipDrive, OfEntriesOfOneNameTheFirstInTheCentralDirectoryIsShown) {
   EXPECT_EQ(Read(*dos, "TWIN.ANS"), "first twin");
   EXPECT_EQ(Read(*dos, "NEST"), "a file first");
   EXPECT_EQ(Read(*dos, "TREE\\LEAF.ANS"), "a folder first");
-  EXPECT_TRUE(dos->Notices().empty());
+  EXPECT_EQ(dos->Notices(), (std::vector<std::string>{"archive '" + pack.Zip.string() +
+                                                      "' (drive D:): 3 entries left out: 3 names other entries hold "
+                                                      "(the first: 'TWIN.ANS')"}));
+}
+
+// An entry deeper than a DOS path reaches (255 characters: 126 folders of
+// one letter and a file) is left out and counted; so is one whose name is
+// flagged UTF-8 and is not, or holds a control byte. The rest mounts.
+TEST(ZipDrive, EntriesNoDosPathReachesAndNamesNotAsFlaggedAreLeftOutAndTheRestMounts) {
+  std::string deepest, tooDeep = "0/";
+  for (int i = 0; i < 126; ++i) deepest += "a/";
+  for (int i = 0; i < 32000; ++i) tooDeep += "a/";
+  ZipMaker maker;
+  maker.File("KEPT.ANS", "kept")
+      .File(tooDeep + "X.ANS", "far too deep")
+      .File(deepest + "LAST.ANS", "as deep as DOS reaches")
+      .File(deepest + "a/DEEPER.ANS", "one level deeper")
+      .Folder(deepest + "a/b/")
+      .File("BADUTF\xC3\xA9.ANS", "a name that is not UTF-8", NameCoding::Utf8)
+      .File("CONTR\xC3\xA9.ANS", "a name with control bytes", NameCoding::Utf8)
+      .File("caf\xC3\xA9.nfo", "good UTF-8", NameCoding::Utf8)
+      .File("NOTE\xC3\xA9.NFO", "a comment that is not UTF-8", NameCoding::Utf8)
+      .File("ALSO.NFO", "also kept");
+  // libzip writes neither: the names and the comment are broken once written.
+  const std::vector<std::pair<std::string, std::string>> patches = {
+      {"UTF\xC3\xA9", "UTF\xFF\xFE"}, {"TR\xC3\xA9", "TR\x1b\x07"}, {"remark \xC3\xA9", "remark \xC3\x41"}};
+  Pack pack;
+  maker.Write(pack.Zip);
+  zip_t* archive = zip_open(pack.Zip.c_str(), 0, nullptr);
+  ASSERT_NE(archive, nullptr);
+  const zip_int64_t note = zip_name_locate(archive, "NOTE\xC3\xA9.NFO", 0);
+  ASSERT_GE(note, 0);
+  ASSERT_EQ(zip_file_set_comment(archive, zip_uint64_t(note), "remark \xC3\xA9", 9, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+  std::string bytes = testing_support::ReadFile(pack.Zip);
+  for (const auto& [from, to] : patches)
+    for (std::size_t at = bytes.find(from); at != std::string::npos; at = bytes.find(from, at)) bytes.replace(at, from.size(), to);
+  std::ofstream(pack.Zip, std::ios::binary) << bytes;
+  auto dos = std::make_unique<pc::DosDevice>(pack.Config());
+  ASSERT_EQ(dos->ChangeDirectory("D:"), DosOk);
+  EXPECT_EQ(Names(Find(*dos, "*.*")), (std::vector<std::string>{"A", "ALSO.NFO", "CAF_~1.NFO", "KEPT.ANS", "NOTE_~1.NFO"}));
+  EXPECT_EQ(Read(*dos, "CAF_~1.NFO"), "good UTF-8");
+  EXPECT_EQ(Read(*dos, "NOTE_~1.NFO"), "a comment that is not UTF-8");
+  std::string path = "D:";
+  for (int i = 0; i < 126; ++i) path += "\\A";
+  ASSERT_EQ(path.size(), 254u);  // a 127th folder would make 256
+  EXPECT_EQ(dos->ChangeDirectory(path), DosOk);
+  EXPECT_EQ(Names(Find(*dos, "*.*")), (std::vector<std::string>{".", "..", "LAST.ANS"}));
+  EXPECT_EQ(Read(*dos, "LAST.ANS"), "as deep as DOS reaches");
+  ASSERT_EQ(dos->Notices().size(), 1u);
+  const std::string notice = dos->Notices()[0];
+  EXPECT_EQ(notice.substr(0, notice.find(" (the first")),
+            "archive '" + pack.Zip.string() +
+                "' (drive D:): 5 entries left out: 2 names that are not UTF-8 as flagged, "
+                "3 names deeper than a DOS path reaches");
+  // The first named, cut to a line's worth.
+  EXPECT_EQ(notice.substr(notice.find(" (the first")), " (the first: '" + tooDeep.substr(0, 60) + "...')");
+
+  // The same from memory, as the fuzz target mounts it.
+  pc::ZipMount mount = pc::MountZipBytes(bytes, "memory");
+  ASSERT_NE(mount.Tree, nullptr) << mount.Problem;
+  EXPECT_EQ(mount.BadNames, 2u);
+  EXPECT_EQ(mount.TooDeep, 3u);
+}
+
+// Past 2097152 files and folders the tree takes no more: an entry that
+// would need more is left out whole, and counted.
+TEST(ZipDrive, AnArchiveIsABoundedTreeOfNames) {
+  constexpr std::size_t Bound = 2097152, PerEntry = 127;  // a folder of its own, 125 below it, a file
+  const std::size_t entries = Bound / PerEntry + 20;
+  std::string below;
+  for (std::size_t i = 0; i < PerEntry - 2; ++i) below += "a/";
+  ZipMaker maker;
+  for (std::size_t i = 0; i < entries; ++i) maker.File(std::to_string(i) + "/" + below + "X.ANS", "");
+  Pack pack;
+  auto dos = pack.Mount(maker);
+  ASSERT_EQ(dos->Notices().size(), 1u);
+  EXPECT_EQ(dos->Notices()[0], "archive '" + pack.Zip.string() + "' (drive D:): 20 entries left out: " +
+                                   "20 entries past the drive's bound of names (the first: '" +
+                                   (std::to_string(Bound / PerEntry) + "/" + below).substr(0, 60) + "...')");
+  // None of a left-out entry is there, not even its first folder.
+  std::size_t folders = 0;
+  for (const Found& f : Find(*dos, "*.*")) folders += (f.Attr & AttrDirectory) ? 1 : 0;
+  EXPECT_EQ(folders, Bound / PerEntry);
+  std::string path = "D:\\" + std::to_string(Bound / PerEntry - 1);
+  for (std::size_t i = 0; i < PerEntry - 2; ++i) path += "\\A";
+  EXPECT_EQ(Read(*dos, path + "\\X.ANS"), "");
 }
 
 TEST(ZipDrive, ArchivesThatCannotBeDrivesAreRefusedNamingThem) {
@@ -422,6 +510,27 @@ TEST(ZipDrive, EntriesThatCannotBeReadAnswerWithADosErrorAndWhy) {
   }
   EXPECT_EQ(Read(*dos, "GOOD.ANS"), "good");
   EXPECT_EQ(dos->FailureReason(), "");
+
+  // An entry whose local header the central directory puts past the end,
+  // read from the file and from memory.
+  ZipMaker far;
+  far.File("FAR.ANS", "far away").File("NEAR.ANS", "near");
+  std::string farBytes = far.Bytes();
+  const std::size_t record = farBytes.find("PK\x01\x02");
+  ASSERT_NE(record, std::string::npos);
+  farBytes.replace(record + 42, 4, std::string("\x00\xff\xff\x7f", 4));
+  std::ofstream(pack.Zip, std::ios::binary) << farBytes;
+  for (const bool inMemory : {false, true}) {
+    pc::MachineConfig config = pack.Config();
+    if (inMemory) config.Archives.clear();
+    pc::DosDevice device(config);
+    if (inMemory) device.Mount('D', pc::MountZipBytes(farBytes, "memory").Tree);
+    ASSERT_EQ(device.ChangeDirectory("D:"), DosOk) << inMemory;
+    std::string bytes, why;
+    EXPECT_EQ(ReadAll(device, "FAR.ANS", bytes, &why), DosDataError) << inMemory;
+    EXPECT_EQ(why, "its local header lies past the end of the archive: the archive is damaged") << inMemory;
+    EXPECT_EQ(Read(device, "NEAR.ANS"), "near") << inMemory;
+  }
 
   // A bad CRC is known at the end only: every read short of it succeeds,
   // and the one that reaches the end fails.

@@ -121,6 +121,34 @@ TEST(ZipRun, ShrunkReducedAndImplodedEntriesOpenInTheViewer) {
   }
 }
 
+// A pack with entries the drive leaves out still shows the rest: a name
+// that is not UTF-8 as flagged, an entry no DOS path reaches, a file under
+// a name a file holds.
+TEST(ZipRun, APackWithEntriesLeftOutShowsTheRest) {
+  ArchiveRun run;
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "a/";
+  ZipMaker()
+      .File("FIRST.ANS", "\x1b[0;32mfirst\r\n")
+      .File("BROKEN\xC3\xA9.ANS", "never shown", testing_support::NameCoding::Utf8)
+      .File("DEEP/" + deep + "X.ANS", "never shown")
+      .File("F", "a file")
+      .File("F/IN.ANS", "never shown")
+      .File("LAST.NFO", "last\r\n")
+      .Write(run.Zip, {{"N\xC3\xA9", "N\xFF\xFE"}});
+  testing_support::ScriptedMachine m(run.Config(), testing_support::HeadlessScript("Enter wait:1000 Esc wait:2000 Esc"));
+  Recorder rec(m);
+  ASSERT_EQ(RunKestrel(m), 0) << m.LastEnd().Message;
+  // Nothing of the deep entry either: not even its first folder.
+  EXPECT_EQ(ListShown(rec.Keys[0].Shown), (std::vector<std::string>{"FiRST.ANS", "LAST.NFO", "[C:]", "[D:]"}));
+  EXPECT_EQ(ViewerRow(rec.Keys[1].Shown, 1), "first");
+  ASSERT_EQ(m.DriveNotices().size(), 1u);
+  EXPECT_NE(m.DriveNotices()[0].find("3 entries left out: 1 name that is not UTF-8 as flagged, 1 name deeper than a DOS "
+                                     "path reaches, 1 name another entry holds"),
+            std::string::npos)
+      << m.DriveNotices()[0];
+}
+
 TEST(ZipRun, AnEntryThatCannotBeReadEndsTheRunWithTheRunTimeErrorReport) {
   const std::string art = std::string(70000, '\xdb') + "\r\n";
   struct Case {
