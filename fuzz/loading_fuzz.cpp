@@ -5,7 +5,7 @@
 // out past the file, and a loop that ends; and that the loop's fast roads
 // (runs taken whole, remembered sequences, the text viewer's cell stores)
 // give the cells, cursor and reached row of the interpreter taken one byte
-// at a time.
+// at a time, by the stepped loop that paced runs use.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -6,6 +6,8 @@
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
+#include "screen/FileWidth.h"
+#include "screen/Keys.h"
 #include "screen/Palette.h"
 #include "screen/SauceHints.h"
 #include "screen/ScrollBack.h"
@@ -35,11 +37,33 @@ void ResetLines() {
 
 bool RowFits(int y) { return y >= 0 && y + V.CellHeight <= V.PageHeight; }
 
-// The 80 cells of one row and one pixel column to their right, in black.
+// The cells of one row as the page shows them (80 of them for most
+// pictures) and one pixel column to their right, in black; never past the page.
+int ShownColumns() {
+  const int columns = V.Columns - V.FirstColumn;
+  const int fit = (V.PageWidth - ColumnX(1)) / V.CellWidth;
+  return columns < fit ? columns : fit;
+}
+
 void ClearBand(int y) {
   if (!RowFits(y)) return;
   const uint16_t left = ColumnX(1);
-  FillBlock(left, uint16_t(y), uint16_t(left + CellColumns * V.CellWidth), uint16_t(y + V.CellHeight - 1), 0);
+  int right = left + ShownColumns() * V.CellWidth;
+  if (right > V.PageWidth - 1) right = V.PageWidth - 1;
+  FillBlock(left, uint16_t(y), uint16_t(right), uint16_t(y + V.CellHeight - 1), 0);
+}
+
+// The picture centred when the screen holds it, else from the page's left edge.
+int16_t PictureLeftMargin() {
+  const int width = V.Columns * V.CellWidth;
+  if (width > V.ScreenWidth) return int16_t(-V.CellWidth);
+  return int16_t(((V.ScreenWidth - width) >> 1) - V.CellWidth);
+}
+
+// The display start at line y, at the pan's x.
+void ShowWindow(uint16_t y) {
+  V.WindowY = y;
+  SetDisplayWindow(0, V.PanX, y);
 }
 
 void DrawOneCell(const CellEntry& cell, uint16_t x, int y) {
@@ -54,7 +78,7 @@ void FollowNewRow() {
     V.MirrorY = 0;
   }
   if (V.MirrorY >= 0) {
-    SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
+    ShowWindow(uint16_t(V.MirrorY + V.CellHeight));
     ClearBand(V.MirrorY);
   }
   ClearBand(V.DrawY);
@@ -75,23 +99,28 @@ uint16_t ColumnX(int column) { return uint16_t(V.CellWidth * column + V.LeftMarg
 void DrawCellRow(const CellRow& row, int16_t y) {
   const int mirror = y - V.VisibleHeight;
   const bool first = RowFits(y), second = mirror >= 0 && RowFits(mirror);
-  for (int c = 1; c <= CellColumns; ++c) {
+  const CellEntry* cells = row.Data() + V.FirstColumn;
+  const int shown = ShownColumns();
+  for (int c = 1; c <= shown; ++c) {
     const uint16_t x = ColumnX(c);
-    if (first) DrawOneCell(row.Cells[c - 1], x, y);
-    if (second) DrawOneCell(row.Cells[c - 1], x, mirror);
+    if (first) DrawOneCell(cells[c - 1], x, y);
+    if (second) DrawOneCell(cells[c - 1], x, mirror);
   }
 }
 
 // ---------------------------------------------------------------- target
 
 GraphicsTarget::CellWriter GraphicsTarget::Cells() {
-  return {CurrentRow()->Cells, Cursor.Foreground, Cursor.Background, V.Model == ModelViewer};
+  return {CurrentRow()->Data(), Cursor.Foreground, Cursor.Background, V.Model == ModelViewer};
 }
 
 void GraphicsTarget::PutCell(uint8_t column, uint8_t character) { Cells().Put(column, character); }
 
 void DrawNewCell(uint8_t column, const CellEntry& cell) {
-  const uint16_t x = ColumnX(column);
+  // Only a picture wider than the page has cells it does not show.
+  if (column > V.FirstColumn + ShownColumns()) [[unlikely]]
+    return;
+  const uint16_t x = ColumnX(column - V.FirstColumn);
   DrawOneCell(cell, x, V.DrawY);
   // The row's copy in the other half as well, so that both halves stay the
   // same picture for scrolling even where the cursor went back up.
@@ -129,10 +158,10 @@ void GraphicsTarget::ClearScreen() {
   CreateCellRows(V.Rows);
   SetCurrentRow(V.Rows.WindowTop);
   ClearPage(0);
-  SetDisplayWindow(0, 0, 0);
+  ShowWindow(0);
   ResetBlendPalette();
   WriteDac(WorkingPalette);
-  V.LeftMargin = int16_t(((V.ScreenWidth - CellColumns * V.CellWidth) >> 1) - V.CellWidth);
+  V.LeftMargin = PictureLeftMargin();
   ResetLines();
 }
 
@@ -149,7 +178,7 @@ void GraphicsTarget::NewLine() {
 
 // ---------------------------------------------------------------- phases
 
-bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
+bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model, int columns) {
   if (modeIndex >= DisplayModeCount || cellSize >= CellSizeCount) return false;
   const DisplayMode& mode = DisplayModes[modeIndex];
   if (mode.Text || !mode.Offered) return false;
@@ -167,8 +196,25 @@ bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
   V.PageHeight = uint16_t(2 * V.VisibleHeight);
   V.RowsPerScreen = uint16_t(V.VisibleHeight / V.CellHeight);
 
-  // Every combination of the two tables lies within the mode's limits.
-  SetUnchainedMode(modeIndex, V.ScreenWidth, V.PageHeight, 1);
+  V.Columns = columns < 1 ? 1 : columns;
+  V.PanX = 0;
+  V.WindowY = 0;
+  V.FirstColumn = 0;
+  V.ColumnPan = false;
+  V.PageWidth = V.ScreenWidth;
+  // Every combination of the two tables lies within the mode's limits. A
+  // picture wider than the screen gets a page as wide as it when the mode
+  // has the memory for one, and is panned by the display start; else the
+  // screen shows the columns that fit, from a first column of its own.
+  const int width = V.Columns * V.CellWidth;
+  bool set = false;
+  if (width > V.ScreenWidth) {
+    const uint16_t wide = uint16_t((width + 7) & ~7);
+    set = SetUnchainedMode(modeIndex, wide, V.PageHeight, 1);
+    if (set) V.PageWidth = wide;
+    else V.ColumnPan = true;
+  }
+  if (!set) SetUnchainedMode(modeIndex, V.ScreenWidth, V.PageHeight, 1);
 
   CursorState& c = V.Target.Cursor;
   c = CursorState{};
@@ -179,12 +225,14 @@ bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model) {
   ResetBlendPalette();
   WriteDac(WorkingPalette);
   V.Rows = CellRowList{};
+  if (V.Columns > CellColumns) V.Rows.ExtraBytes = std::size_t(V.Columns - CellColumns) * sizeof(CellEntry);
   CreateCellRows(V.Rows);
   c.Column = 1;
   c.SavedColumn = 1;
   c.CurrentRow = V.Rows.WindowTop;
   c.SavedRow = V.Rows.WindowTop;
-  V.LeftMargin = int16_t(((V.ScreenWidth - CellColumns * V.CellWidth) >> 1) - V.CellWidth);
+  c.Width = uint16_t(V.Columns);
+  V.LeftMargin = PictureLeftMargin();
   ResetLines();
   return true;
 }
@@ -206,7 +254,7 @@ void ScrollDownOneRow() {
     V.DrawY = int16_t(V.VisibleHeight);
     V.MirrorY = 0;
   }
-  SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
+  ShowWindow(uint16_t(V.MirrorY + V.CellHeight));
   ClearBand(V.MirrorY);
   ClearBand(V.DrawY);
   V.Rows.WindowDown();
@@ -219,7 +267,7 @@ void ScrollUpOneRow() {
     V.MirrorY = int16_t(V.VisibleHeight - 2 * V.CellHeight);
     V.DrawY = int16_t(V.MirrorY + V.VisibleHeight);
   }
-  SetDisplayWindow(0, 0, uint16_t(V.MirrorY + V.CellHeight));
+  ShowWindow(uint16_t(V.MirrorY + V.CellHeight));
   ClearBand(V.MirrorY + V.CellHeight);
   ClearBand(V.DrawY + V.CellHeight);
   V.Rows.WindowUp();
@@ -228,7 +276,7 @@ void ScrollUpOneRow() {
 
 void RedrawWindow() {
   ClearPage(0);
-  SetDisplayWindow(0, 0, 0);
+  ShowWindow(0);
   V.DrawY = int16_t(V.VisibleHeight);
   V.MirrorY = 0;
   for (const CellRow* row = V.Rows.WindowTop;; row = row->Next) {
@@ -242,8 +290,35 @@ void RedrawWindow() {
 void RunGraphicsKeyLoop() {
   // A page is 50 rows scrolled one by one, each step a frame.
   const ScrollSteps steps = {V.RowsPerScreen,  PageStepRows,    ScrollDownOneRow, ScrollUpOneRow,
-                             ScrollDownOneRow, ScrollUpOneRow, RedrawWindow,     false};
+                             ScrollDownOneRow, ScrollUpOneRow, RedrawWindow,     false, PanGraphics};
   RunScrollBack(V.Rows, steps);
+}
+
+// A column a frame for Left and Right, four for the edges; a picture wider
+// than the page moves by whole columns and is drawn again.
+void PanGraphics(uint8_t key) {
+  const int step = key == KeyCodes::Left || key == KeyCodes::Right ? 8 : V.Columns;
+  const int direction = key == KeyCodes::Left || key == KeyCodes::CtrlLeft ? -1 : 1;
+  if (V.ColumnPan) {
+    const int shown = (V.ScreenWidth - ColumnX(1)) / V.CellWidth;
+    const int last = V.Columns - shown > 0 ? V.Columns - shown : 0;
+    int first = V.FirstColumn + direction * step;
+    first = first < 0 ? 0 : first > last ? last : first;
+    if (first == V.FirstColumn) return;
+    V.FirstColumn = first;
+    RedrawWindow();
+    return;
+  }
+  const int width = V.Columns * V.CellWidth;
+  const int rightmost = width > V.ScreenWidth ? width - V.ScreenWidth : 0;
+  int target = V.PanX + direction * step * V.CellWidth;
+  target = target < 0 ? 0 : target > rightmost ? rightmost : target;
+  const int perFrame = (step == 8 ? 1 : 4) * V.CellWidth;
+  while (V.PanX != target) {
+    const int left = target - V.PanX;
+    V.PanX = uint16_t(V.PanX + (left > perFrame ? perFrame : left < -perFrame ? -perFrame : left));
+    SetDisplayWindow(0, V.PanX, V.WindowY);
+  }
 }
 
 void EndGraphicsView() {
@@ -255,11 +330,14 @@ void EndGraphicsView() {
 }
 
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
-  if (!StartGraphicsView(modeIndex, cellSize, model)) return;
   // No letters are drawn here: of a record's hints and of a picture's look
   // only bit 7 applies.
   const ShortText<12> name = fileName;
   const PictureFormat format = ReadPictureFormat(name.View());
+  const int columns = format.Kind == PictureKind::Text
+                          ? TextFileWidth(name.View()).ViewColumns
+                          : WidthOfPicture(format.Width, nullptr, 0, NarrowColumns).ViewColumns;
+  if (!StartGraphicsView(modeIndex, cellSize, model, columns < 1 ? 1 : columns)) return;
   if (format.Ice || ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);

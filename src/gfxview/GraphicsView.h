@@ -63,6 +63,16 @@ struct GraphicsViewerRecord {
   uint16_t PageHeight = 400;
   uint16_t RowsPerScreen = 200;
   int16_t LeftMargin = 0;
+  // The picture's width in cells, the page's in pixels (the screen's, or
+  // wider for a picture the screen cannot hold, panned by the display
+  // start), the display start's x, and for a picture the page cannot hold
+  // either, the first column shown.
+  int Columns = 80;
+  uint16_t PageWidth = 320;
+  uint16_t PanX = 0;
+  uint16_t WindowY = 0;  // the display start's y, as last set
+  int FirstColumn = 0;
+  bool ColumnPan = false;
   // The two page lines of the current row while reading, of WindowBottom
   // while scrolling; MirrorY = DrawY - VisibleHeight.
   int16_t DrawY = 0;
@@ -75,7 +85,8 @@ extern GraphicsViewerRecord GraphicsViewer;
 // The phases of ViewGraphics, for tests and benchmarks.
 // Start steps up to the opening of the file; false (and nothing done) for a
 // mode or cell size outside the viewer's tables.
-bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model);
+// columns: the picture's width (screen/FileWidth.h).
+bool StartGraphicsView(uint8_t modeIndex, uint8_t cellSize, uint8_t model, int columns = 80);
 // After reading: the window becomes the last screenful (the Reader model
 // then shows the start of the picture).
 void PlaceGraphicsWindow();
@@ -87,5 +98,7 @@ void ScrollUpOneRow();
 void RedrawWindow();
 // The row at line y and, when it is in the lower half, again at y - VisibleHeight.
 void DrawCellRow(const CellRow& row, int16_t y);
-// x of the left edge of column c (1-80).
+// x of the left edge of column c (1 to the picture's width).
 uint16_t ColumnX(int column);
+// Left, Right, Ctrl+Left and Ctrl+Right over a picture wider than the screen.
+void PanGraphics(uint8_t key);

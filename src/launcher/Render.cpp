@@ -115,7 +115,7 @@ void RenderProgram() {
   std::vector<uint8_t> lines, written;
   pc::Picture band;
   const TextRow* row = PictureRows();
-  const std::size_t lineBytes = std::size_t(width / 2);
+  const std::size_t lineBytes = std::size_t(width + 1) / 2;
   int64_t outputLine = 0;
   for (int done = 0; done < rows;) {
     const int n = std::min(BandRows, rows - done);
@@ -124,9 +124,14 @@ void RenderProgram() {
     d.TextCells = cells.data();
     d.Rows = n;
     pc::ComposePicture(d, band);
+    // Two dots a byte, each line on its own: a picture of an odd width (255
+    // columns of 9 dots) ends its lines in half a byte.
     lines.assign(std::size_t(band.Height) * lineBytes, 0);
-    for (std::size_t i = 0; i + 1 < band.Pixels.size(); i += 2)
-      lines[i / 2] = uint8_t((band.Pixels[i] >> 2 & 15) << 4 | (band.Pixels[i + 1] >> 2 & 15));
+    for (int y = 0; y < band.Height; ++y) {
+      const uint32_t* dots = &band.Pixels[std::size_t(y) * std::size_t(width)];
+      uint8_t* out = &lines[std::size_t(y) * lineBytes];
+      for (int x = 0; x < width; ++x) out[x / 2] |= uint8_t((dots[x] >> 2 & 15) << (x % 2 == 0 ? 4 : 0));
+    }
     // The band's lines, each as many times as the stretch gives it.
     const int64_t first = int64_t(done) * d.CharHeight, end = first + band.Height;
     written.clear();

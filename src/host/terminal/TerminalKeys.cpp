@@ -171,6 +171,14 @@ bool AltHeld(std::string_view params) {
   return modifier > 1 && ((modifier - 1) & (2 | 8)) != 0;
 }
 
+bool CtrlHeld(std::string_view params) {
+  const std::size_t semicolon = params.find(';');
+  if (semicolon == std::string_view::npos) return false;
+  const int modifier = FirstParameter(params.substr(semicolon + 1));
+  return modifier > 1 && ((modifier - 1) & 4) != 0;
+}
+constexpr uint8_t CtrlLeftScan = 0x73, CtrlRightScan = 0x74;
+
 // A CSI or SS3 key sequence at the start of p (p[0] is ESC): the bytes it
 // takes, 0 while it is incomplete.
 std::size_t DecodeSequence(std::string_view p, std::vector<TerminalKey>& keys) {
@@ -203,6 +211,11 @@ std::size_t DecodeSequence(std::string_view p, std::vector<TerminalKey>& keys) {
   }
   if (keys.size() == before + 1 && AltHeld(params) && Pannable(keys.back().ScanCode) && keys.back().Character == 0)
     keys.back().Type = TerminalKey::Pan;
+  else if (keys.size() == before + 1 && CtrlHeld(params) && keys.back().Character == 0) {
+    // Ctrl+Left and Ctrl+Right have scan codes of their own, as a PC keyboard gives them.
+    if (keys.back().ScanCode == Scan::Left) keys.back().ScanCode = CtrlLeftScan;
+    else if (keys.back().ScanCode == Scan::Right) keys.back().ScanCode = CtrlRightScan;
+  }
   return i + 1;
 }
 

@@ -68,7 +68,12 @@ std::optional<PcKey> SpecialKey(SDL_Keycode key, uint16_t modifiers) {
       break;
   }
   for (const NavigationKey& n : kNavigation)
-    if (key == n.Key || (key == n.Keypad && !numLock)) return PcKey{0x00, n.Scan};
+    if (key == n.Key || (key == n.Keypad && !numLock)) {
+      // Ctrl+Left and Ctrl+Right have scan codes of their own.
+      if (ctrl && n.Scan == 0x4B) return PcKey{0x00, 0x73};
+      if (ctrl && n.Scan == 0x4D) return PcKey{0x00, 0x74};
+      return PcKey{0x00, n.Scan};
+    }
   // F1-F10 are 3Bh-44h, with Shift 54h-5Dh, Ctrl 5Eh-67h, Alt 68h-71h;
   // F11 and F12 sit apart at 85h-8Ch.
   if (key >= SDLK_F1 && key <= SDLK_F10) {

@@ -103,6 +103,33 @@ TEST(TextPicture, BitSevenBlinksOrBrightensTheBackground) {
   }
 }
 
+// Panned by pixels, each line of 80 cells starts that many dots into its
+// first cell and ends in part of the 81st: the 81-cell picture, shifted.
+TEST(TextPicture, PixelPanningShiftsTheLinesIntoTheNextCell) {
+  TextScreen wide(25, 81);
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 81; ++column)
+      wide.Put(column, row, uint8_t(0xB0 + (column + row) % 48), uint8_t(1 + (column * 3 + row) % 126));
+  const pc::Picture whole = pc::ComposePicture(wide.Display());
+  ASSERT_EQ(whole.Width, 81 * 9);
+  for (const int hidden : {1, 4, 8}) {
+    SCOPED_TRACE(hidden);
+    TextScreen screen(25, 80);
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column)
+        screen.Put(column, row, wide.Cells[(std::size_t(row) * 81 + std::size_t(column)) * 2],
+                   wide.Cells[(std::size_t(row) * 81 + std::size_t(column)) * 2 + 1]);
+    pc::DisplayState& d = screen.Display();
+    d.TextPanning = hidden;
+    d.PannedCells = wide.Cells.data();
+    const pc::Picture p = pc::ComposePicture(d);
+    ASSERT_EQ(p.Width, 720);
+    ASSERT_EQ(p.Height, 400);
+    for (int y = 0; y < 400; ++y)
+      for (int x = 0; x < 720; ++x) ASSERT_EQ(At(p, x, y), At(whole, x + hidden, y)) << x << "," << y;
+  }
+}
+
 TEST(TextPicture, TheDacAndThePaletteRegistersRecolour) {
   TextScreen screen;
   screen.Put(0, 0, 0xDB, 0x07);

@@ -69,6 +69,8 @@ TEST(TerminalKeys, EveryFormOfEveryKey) {
       {"Linux F4", "\x1b[[D", {Ext(0x3E)}},
       {"Linux F5", "\x1b[[E", {Ext(0x3F)}},
       {"Ctrl-Up counts as Up", "\x1b[1;5A", {Ext(0x48)}},
+      {"Ctrl-Left has its own scan code", "\x1b[1;5D", {Ext(0x73)}},
+      {"Ctrl-Right has its own scan code", "\x1b[1;5C", {Ext(0x74)}},
       {"Shift-F1 counts as F1", "\x1b[1;2P", {Ext(0x3B)}},
       {"Ctrl-PgDn counts as PgDn", "\x1b[6;5~", {Ext(0x51)}},
       {"Enter", "\r", {Chr(0x0D, 0x1C)}},

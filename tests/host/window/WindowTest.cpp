@@ -80,6 +80,7 @@ TEST(WindowKeys, KeysThatTypeNoTextMapToPcCodes) {
       {SDLK_TAB, 0, {0x09, 0x0F}},      {SDLK_TAB, KMOD_LSHIFT, {0x00, 0x0F}},
       {SDLK_UP, 0, {0, 0x48}},          {SDLK_DOWN, 0, {0, 0x50}},
       {SDLK_LEFT, 0, {0, 0x4B}},        {SDLK_RIGHT, 0, {0, 0x4D}},
+      {SDLK_LEFT, KMOD_LCTRL, {0, 0x73}}, {SDLK_RIGHT, KMOD_RCTRL, {0, 0x74}},
       {SDLK_PAGEUP, 0, {0, 0x49}},      {SDLK_PAGEDOWN, 0, {0, 0x51}},
       {SDLK_HOME, 0, {0, 0x47}},        {SDLK_END, 0, {0, 0x4F}},
       {SDLK_INSERT, 0, {0, 0x52}},      {SDLK_DELETE, 0, {0, 0x53}},

@@ -136,6 +136,76 @@ TEST_F(Vga, StartAddressAndPanningMoveThePictureByTheRequestedPixels) {
   }
 }
 
+// Text mode: a line of text memory longer than the screen (the offset
+// register counts pairs of cells), the screen's left edge at a cell by the
+// start address and dots into it by the pixel panning: 8 none, 0-7 one to
+// eight in 9-dot cells; 0-7 in 8-dot cells.
+TEST_F(Vga, TextModeFollowsTheOffsetStartAddressAndPixelPanning) {
+  Registers r;
+  r.AX = 0x0003;
+  Int10(r);
+  // Every cell tells its place: character = column, attribute = row.
+  constexpr int Pitch = 160;
+  uint8_t* text = RealPointer(0xB800, 0);
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < Pitch; ++column) {
+      text[(row * Pitch + column) * 2] = uint8_t(column);
+      text[(row * Pitch + column) * 2 + 1] = uint8_t(row);
+    }
+  OutPortW(0x3D4, uint16_t(0x13 | ((Pitch / 2) << 8)));
+  struct Case {
+    int Start;
+    uint8_t Panning;
+    bool EightDots;
+    int Hidden;  // dots of the first cell not shown
+  };
+  for (const Case c : {Case{0, 8, false, 0}, Case{0, 0, false, 1}, Case{5, 3, false, 4}, Case{80, 7, false, 8},
+                       Case{80, 8, false, 0}, Case{7, 9, false, 0}, Case{3, 5, true, 5}, Case{3, 8, true, 0}}) {
+    SCOPED_TRACE(std::to_string(c.Start) + ", panning " + std::to_string(c.Panning) + (c.EightDots ? ", 8 dots" : ""));
+    OutPort(0x3C4, 0x01);
+    const uint8_t clocking = InPort(0x3C5);
+    OutPort(0x3C5, uint8_t(c.EightDots ? clocking | 1 : clocking & ~1));
+    while (InPort(0x3DA) & 8) Idle();
+    OutPortW(0x3D4, uint16_t(0x0D | ((c.Start & 0xFF) << 8)));
+    OutPortW(0x3D4, uint16_t(0x0C | ((c.Start >> 8) << 8)));
+    WaitRetraceStart();
+    OutPort(0x3C0, 0x33);
+    OutPort(0x3C0, c.Panning);
+    const pc::DisplayState d = machine.Display();
+    ASSERT_FALSE(d.Graphics);
+    ASSERT_EQ(d.Columns, 80);
+    EXPECT_EQ(d.CharWidth, c.EightDots ? 8 : 9);
+    EXPECT_EQ(d.TextPanning, c.Hidden);
+    for (int row = 0; row < 25; ++row)
+      for (int column = 0; column < 80; ++column) {
+        const uint8_t* cell = d.TextCells + (row * 80 + column) * 2;
+        ASSERT_EQ(cell[0], uint8_t(c.Start + column)) << row << "," << column;
+        ASSERT_EQ(cell[1], uint8_t(row)) << row << "," << column;
+      }
+    if (c.Hidden == 0) continue;
+    // Panned: each line ends in part of the cell after the 80th, the next
+    // line's first at the end of text memory's line.
+    ASSERT_NE(d.PannedCells, nullptr);
+    for (int row = 0; row < 24; row += 6)
+      for (int column = 0; column <= 80; ++column) {
+        const uint8_t* cell = d.PannedCells + (row * 81 + column) * 2;
+        ASSERT_EQ(cell[0], uint8_t((c.Start + column) % Pitch)) << row << "," << column;
+        ASSERT_EQ(cell[1], uint8_t(row + (c.Start + column) / Pitch)) << row << "," << column;
+      }
+  }
+  // The mode's own line again: the cells are text memory itself.
+  OutPortW(0x3D4, uint16_t(0x13 | (40 << 8)));
+  OutPortW(0x3D4, 0x000D);
+  OutPortW(0x3D4, 0x000C);
+  WaitRetraceStart();
+  OutPort(0x3C0, 0x33);
+  OutPort(0x3C0, 0x08);
+  const pc::DisplayState d = machine.Display();
+  EXPECT_EQ(d.TextCells, machine.TextMemory());
+  EXPECT_EQ(d.TextPanning, 0);
+  EXPECT_EQ(d.PannedCells, nullptr);
+}
+
 TEST_F(Vga, StartAddressTakesEffectAtTheNextRetraceStart) {
   SetUnchained(Geometries[0], 320);
   WaitRetraceStart();
