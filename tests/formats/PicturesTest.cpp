@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "formats/PictureFormat.h"
+#include "gfxview/GraphicsView.h"
 #include "host/monitor/Monitor.h"
 #include "platform/Machine.h"
 #include "platform/Platform.h"
@@ -597,6 +598,64 @@ TEST(PicturesInTheProgram, TheMainScreenComesBackInTheVgasOwnLettersAndColours) 
     EXPECT_EQ(a.Width, b.Width);
     EXPECT_EQ(a.Height, b.Height);
     EXPECT_EQ(a.Pixels, b.Pixels) << "the list looks as before";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The miniatures take the same cells: a BIN with bright backgrounds and a
+// compressed XBin, in the graphics viewer's rows as the text viewer has them.
+std::vector<std::vector<CellEntry>> GraphicsRowsSeen;
+
+class GraphicsRecorder : public pc::Probe {
+ public:
+  void OnKeyRead(uint8_t) override {
+    if (!GraphicsRowsSeen.empty()) return;
+    for (const CellRow* row = GraphicsViewer.Rows.Head; row != nullptr; row = row->Next)
+      GraphicsRowsSeen.emplace_back(row->Data(), row->Data() + GraphicsViewer.Target.Cursor.Width);
+  }
+};
+
+void GraphicsProgram() {
+  VideoSegment = ColourTextSegment;
+  Settings = SettingsRecord{};
+  SetTextMode(TextMode80x50);
+  ViewGraphics(FileName, 0, 0, 0, ModelReader);
+}
+
+TEST(PicturesInTheMiniatures, TheGraphicsViewerTakesTheSameCells) {
+  for (const char* name : {"BinWithRecord", "XBinRuns", "PcBoard"}) {
+    SCOPED_TRACE(name);
+    PictureCase c;
+    for (const PictureCase& each : Cases())
+      if (std::string(each.Name) == name) c = each;
+    testing_support::TempDir dir;
+    dir.Write(c.File, c.Content);
+    FileName = c.File;
+    pc::MachineConfig config;
+    config.Mounts = {{'C', dir.Str()}};
+    config.StartDirectory = dir.Str();
+    // The key after the mode set's waits, once the picture is loaded.
+    testing_support::ScriptedMachine machine(config, "wait:1000 Esc");
+    GraphicsRecorder recorder;
+    machine.SetProbe(&recorder);
+    GraphicsRowsSeen.clear();
+    ASSERT_EQ(machine.Run(GraphicsProgram), 0) << machine.LastEnd().Message;
+    ASSERT_GE(GraphicsRowsSeen.size(), c.Want.Rows.size());
+    // Bit 7 a bright background where the file says so, else it is dropped
+    // (the miniatures do not blink).
+    const bool bright = !c.Want.Blink;
+    for (std::size_t r = 0; r < c.Want.Rows.size(); ++r)
+      for (std::size_t i = 0; i < c.Want.Rows[r].size(); i += 2) {
+        const uint8_t ch = uint8_t(c.Want.Rows[r][i]), a = uint8_t(c.Want.Rows[r][i + 1]);
+        const CellEntry& cell = GraphicsRowsSeen[r][i / 2];
+        if (ch == ' ' && a == 0) continue;
+        EXPECT_EQ(cell.Character, ch) << "row " << r + 1 << " column " << i / 2 + 1;
+        EXPECT_EQ(cell.Foreground, a & 0x0F) << "row " << r + 1 << " column " << i / 2 + 1;
+        EXPECT_EQ(cell.Background, bright ? a >> 4 : (a >> 4) & 7) << "row " << r + 1 << " column " << i / 2 + 1;
+      }
   }
 }
 
