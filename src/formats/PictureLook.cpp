@@ -63,17 +63,24 @@ uint8_t DacIndexOf(uint8_t colour) {
 }
 
 void LoadPaletteOf(std::string_view name, const PictureFormat& f) {
-  uint8_t colours[192];
-  const uint16_t bytes = f.EgaPalette ? 192 : 3 * PaletteColours;
-  if (!ReadAt(name, f.PaletteAt, colours, bytes)) return;
-  for (uint8_t i = 0; i < PaletteColours; ++i) {
-    const uint8_t* rgb = colours + 3 * (f.EgaPalette ? EgaColourOf[i] : i);
-    const uint8_t entry[3] = {uint8_t(rgb[0] & 63), uint8_t(rgb[1] & 63), uint8_t(rgb[2] & 63)};
-    SetDacEntryColour(DacIndexOf(i), entry);
-  }
+  uint8_t colours[3 * PaletteColours];
+  if (!ReadPictureColours(name, f, colours)) return;
+  for (uint8_t i = 0; i < PaletteColours; ++i) SetDacEntryColour(DacIndexOf(i), colours + 3 * i);
 }
 
 }  // namespace
+
+bool ReadPictureColours(std::string_view name, const PictureFormat& f, uint8_t colours[3 * PaletteColours]) {
+  if (!f.HasPalette) return false;
+  uint8_t read[192];
+  const uint16_t bytes = f.EgaPalette ? 192 : 3 * PaletteColours;
+  if (!ReadAt(name, f.PaletteAt, read, bytes)) return false;
+  for (int i = 0; i < PaletteColours; ++i) {
+    const uint8_t* rgb = read + 3 * (f.EgaPalette ? EgaColourOf[i] : i);
+    for (int k = 0; k < 3; ++k) colours[3 * i + k] = uint8_t(rgb[k] & 63);
+  }
+  return true;
+}
 
 int PictureScreenRows(int charHeight, int columns) {
   if (charHeight < 1) charHeight = 16;

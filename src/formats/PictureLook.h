@@ -13,6 +13,10 @@
 // left out), palette and letters. Returns the character height in effect.
 int ShowPictureLook(std::string_view name, const PictureFormat& format);
 
+// The 16 attribute colours of a picture with a palette, as DAC values;
+// false when it has none or the file is cut short of it.
+bool ReadPictureColours(std::string_view name, const PictureFormat& format, uint8_t colours[3 * PaletteColours]);
+
 // How many rows of the given width the text screen shows at this character
 // height: 400 lines of them, as many as the 32 KiB text window holds.
 int PictureScreenRows(int charHeight, int columns);

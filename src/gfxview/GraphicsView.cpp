@@ -3,6 +3,7 @@
 #include "cells/Blend.h"
 #include "cells/CellRenderer.h"
 #include "formats/CellLoop.h"
+#include "formats/PictureLook.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
@@ -330,8 +331,8 @@ void EndGraphicsView() {
 }
 
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
-  // No letters are drawn here: of a record's hints and of a picture's look
-  // only bit 7 applies.
+  // No letters are drawn here: of a record's hints only bit 7 applies, of
+  // a picture's look bit 7 and its colours.
   const ShortText<12> name = fileName;
   const PictureFormat format = ReadPictureFormat(name.View());
   const int columns = format.Kind == PictureKind::Text
@@ -339,6 +340,11 @@ void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize
                           : WidthOfPicture(format.Width, nullptr, 0, NarrowColumns).ViewColumns;
   if (!StartGraphicsView(modeIndex, cellSize, model, columns < 1 ? 1 : columns)) return;
   if (format.Ice || ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
+  // A picture's palette gives the miniature's 16 colours, and the blends
+  // are mixed from them.
+  uint8_t colours[3 * PaletteColours];
+  if (ReadPictureColours(name.View(), format, colours))
+    for (uint8_t i = 0; i < PaletteColours; ++i) SetDacEntryColour(i, colours + 3 * i);
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);
   if (format.Kind == PictureKind::Text) {

@@ -605,9 +605,10 @@ TEST(PicturesInTheProgram, TheMainScreenComesBackInTheVgasOwnLettersAndColours) 
 
 namespace {
 
-// The miniatures take the same cells: a BIN with bright backgrounds and a
-// compressed XBin, in the graphics viewer's rows as the text viewer has them.
+// The miniatures take the same cells and colours: each kind in the graphics
+// viewer's rows as the text viewer has them, the file's palette in the DAC.
 std::vector<std::vector<CellEntry>> GraphicsRowsSeen;
+std::vector<uint8_t> GraphicsDac;  // the 16 colours of the mode
 
 class GraphicsRecorder : public pc::Probe {
  public:
@@ -615,7 +616,12 @@ class GraphicsRecorder : public pc::Probe {
     if (!GraphicsRowsSeen.empty()) return;
     for (const CellRow* row = GraphicsViewer.Rows.Head; row != nullptr; row = row->Next)
       GraphicsRowsSeen.emplace_back(row->Data(), row->Data() + GraphicsViewer.Target.Cursor.Width);
+    GraphicsDac.assign(machine.Dac(), machine.Dac() + 48);
   }
+  explicit GraphicsRecorder(pc::Machine& m) : machine(m) {}
+
+ private:
+  pc::Machine& machine;
 };
 
 void GraphicsProgram() {
@@ -626,7 +632,7 @@ void GraphicsProgram() {
 }
 
 TEST(PicturesInTheMiniatures, TheGraphicsViewerTakesTheSameCells) {
-  for (const char* name : {"BinWithRecord", "XBinRuns", "PcBoard"}) {
+  for (const char* name : {"BinWithRecord", "XBinRuns", "PcBoard", "XBinFontPalette", "ArtWorx"}) {
     SCOPED_TRACE(name);
     PictureCase c;
     for (const PictureCase& each : Cases())
@@ -639,11 +645,15 @@ TEST(PicturesInTheMiniatures, TheGraphicsViewerTakesTheSameCells) {
     config.StartDirectory = dir.Str();
     // The key after the mode set's waits, once the picture is loaded.
     testing_support::ScriptedMachine machine(config, "wait:1000 Esc");
-    GraphicsRecorder recorder;
+    GraphicsRecorder recorder(machine);
     machine.SetProbe(&recorder);
     GraphicsRowsSeen.clear();
     ASSERT_EQ(machine.Run(GraphicsProgram), 0) << machine.LastEnd().Message;
     ASSERT_GE(GraphicsRowsSeen.size(), c.Want.Rows.size());
+    // The file's colours are the mode's 16, the blends mixed from them.
+    if (!c.Want.Colours.empty()) {
+      EXPECT_EQ(std::string(GraphicsDac.begin(), GraphicsDac.end()), c.Want.Colours);
+    }
     // Bit 7 a bright background where the file says so, else it is dropped
     // (the miniatures do not blink).
     const bool bright = !c.Want.Blink;
