@@ -26,8 +26,8 @@ template <class Target>
 class CellSink {
  public:
   CellSink(Target& target, StreamReader& reader, const ByteSource& source, uint16_t width, uint64_t limit)
-      : target_(target), reader_(reader), source_(source), width_(width), shownColumns_(target.Cursor.Width), left_(limit),
-        paced_(reader.Bps != 0 && reader.Model != ModelReader), passStart_(source.Consumed()) {}
+      : target_(target), reader_(reader), source_(source), width_(width), shownColumns_(target.Cursor.Width),
+        left_(limit), paced_(reader.Bps != 0 && reader.Model != ModelReader), passStart_(source.Consumed()) {}
 
   bool Paced() const { return paced_; }
   // Cells still wanted (XBin's width x height).
