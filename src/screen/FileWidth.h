@@ -6,12 +6,15 @@
 // default (80 for ANSI, ASCII and PCBoard, 160 for BIN). The viewers hold
 // at most MaxViewColumns: a wider file is cut there.
 //
-// A decoder feeds a picture of this width to the viewers' targets as the
-// interpreter does (stream/Interpreter.h): it sets the target's
-// Cursor.Width to the picture's ViewColumns before the first cell (the
-// target then makes rows of that width), puts each cell with the cursor's
-// colours set and PutCell(column, character), columns 1 to Width, and ends
-// each row with Cursor.Column := 1 and NewLine().
+// The viewers take the width before they make their rows: the text viewer
+// (TakeWidth in textview/TextView.cpp) and the graphics viewer (ViewGraphics)
+// ask TextFileWidth, which knows SAUCE and the command line; a format whose
+// header gives a width passes it to WidthOfPicture there instead. The rows
+// are then ViewColumns wide (80 at least) and the target's Cursor.Width is
+// ViewColumns. A decoder feeds them as the interpreter does
+// (stream/Interpreter.h): the cursor's colours set, PutCell(column,
+// character) for columns 1 to Cursor.Width, and at each row's end
+// Cursor.Column := 1 and NewLine().
 #pragma once
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "host/terminal/Cp437.h"
 #include "host/terminal/ScreenModel.h"
 #include "host/terminal/Session.h"
+#include "support/SauceMaker.h"
 #include "support/PtyRun.h"
 #include "support/TempDir.h"
 
@@ -73,6 +74,35 @@ TEST(TerminalPty, EveryCodeOfAViewedFileShowsItsGlyph) {
       EXPECT_EQ(cell.Background, 0x000000u) << "code " << int(code);
     }
   }
+  EXPECT_TRUE(s.Model().Faults.empty()) << s.Faults();
+}
+
+// A picture wider than the screen: the terminal shows the 80 columns the
+// screen shows, where the viewer has panned them.
+TEST(TerminalPty, AWidePictureShowsTheColumnsTheScreenIsPannedTo) {
+  std::string art;
+  for (int r = 0; r < 5; ++r) art += "left" + std::to_string(r) + std::string(76 - 1, '.') + "MIDDLE" + std::to_string(r) +
+                                     std::string(80 - 7 - 6, '-') + "right" + std::to_string(r) + "\r\n";
+  testing_support::SauceFields sauce;
+  sauce.Title = "wide";
+  sauce.TInfo1 = 160;
+  TempDir dir;
+  dir.Write(FirstFile, testing_support::WithSauce(art, sauce));
+  Session s(dir);
+  ASSERT_TRUE(s.WaitForMainScreen()) << s.Model().AllText();
+  s.Process().Send("\r");
+  ASSERT_TRUE(s.WaitForText(U"left4")) << s.Model().AllText();
+  int column, top;
+  EXPECT_FALSE(s.Model().Find(U"right0", column, top));
+  // Ctrl+Right, as xterm sends it: to the right edge.
+  s.Process().Send("\x1b[1;5C");
+  ASSERT_TRUE(s.WaitForText(U"right4")) << s.Model().AllText();
+  s.WaitQuiet();
+  ASSERT_TRUE(s.Model().Find(U"right0", column, top)) << s.Model().AllText();
+  EXPECT_EQ(column, 80 - 6);
+  ASSERT_TRUE(s.Model().Find(U"MIDDLE0", column, top)) << s.Model().AllText();
+  EXPECT_EQ(column, 0);
+  EXPECT_FALSE(s.Model().Find(U"left0", column, top));
   EXPECT_TRUE(s.Model().Faults.empty()) << s.Faults();
 }
 
