@@ -17,6 +17,7 @@
 #include "platform/Machine.h"
 #include "platform/Platform.h"
 #include "screen/Settings.h"
+#include "support/SauceMaker.h"
 
 namespace {
 
@@ -76,19 +77,12 @@ BENCHMARK(ListAndDraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMil
 // The same when every file carries a SAUCE record: the window reads the
 // records of the 19 entries it shows, and only those.
 std::string SauceTail() {
-  std::string record = "art\x1ASAUCE00";
-  for (const auto& [text, width] : {std::pair<const char*, std::size_t>{"A title", 35}, {"An author", 20}, {"A group", 20}}) {
-    std::string field = text;
-    field.resize(width, ' ');
-    record += field;
-  }
-  record += "19960412";
-  record.append(4, '\0');
-  record += "\x01\x01";
-  record.append(8, '\0');
-  record += std::string("\0\x01", 2) + "IBM VGA";
-  record.append(15, '\0');
-  return record;
+  testing_support::SauceFields record;
+  record.Title = "A title";
+  record.Author = "An author";
+  record.Group = "A group";
+  record.Flags = 0x01;
+  return testing_support::WithSauce("art", record);
 }
 
 void ListAndDrawWithRecords(benchmark::State& state) {

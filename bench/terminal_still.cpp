@@ -1,7 +1,7 @@
 // The terminal front end at rest and at work:
 // - a still screen in a real pseudo-terminal: output bytes and CPU share of
 //   the whole kestrel process over a few seconds (it should be 0 bytes and
-//   well under 1% of a core);
+//   well under 1% of a core), as text and as kitty or sixel pixels;
 // - the cost of one frame: a full text screen, a palette change, and a
 //   half-block picture for a small terminal.
 #include <benchmark/benchmark.h>
@@ -34,12 +34,17 @@ void BM_StillScreenInAPty(benchmark::State& state) {
   const int seconds = int(state.range(0));
   for (auto _ : state) {
     testing_support::PtyProcess::Options options;
-    options.Arguments = {"--display=terminal", "/"};
+    // Text, or the picture through kitty graphics or sixel in cells of 10x20.
+    static const char* const Forms[] = {"--terminal=text", "--terminal=kitty", "--terminal=sixel"};
+    options.Arguments = {"--display=terminal", Forms[state.range(3)], "/"};
     options.Columns = int(state.range(1));
     options.Rows = int(state.range(2));
+    options.PixelWidth = options.Columns * 10;
+    options.PixelHeight = options.Rows * 20;
+    state.SetLabel(Forms[state.range(3)]);
     testing_support::PtyProcess p(options);
     testing_support::ScreenModel model(options.Columns, options.Rows);
-    p.OnOutput = [&](std::string_view b) { model.Feed(b); };
+    if (state.range(3) == 0) p.OnOutput = [&](std::string_view b) { model.Feed(b); };
     // Start-up and its fades, then quiet.
     p.Pump(4000);
     const std::size_t bytesBefore = p.Output().size();
@@ -53,7 +58,13 @@ void BM_StillScreenInAPty(benchmark::State& state) {
     p.Wait(10000);
   }
 }
-BENCHMARK(BM_StillScreenInAPty)->Args({5, 80, 50})->Args({5, 80, 24})->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_StillScreenInAPty)
+    ->Args({5, 80, 50, 0})
+    ->Args({5, 80, 24, 0})
+    ->Args({5, 80, 24, 1})
+    ->Args({5, 80, 24, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond);
 
 struct TextScreen {
   std::array<uint8_t, 8000> Cells{};

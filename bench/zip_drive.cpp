@@ -200,6 +200,21 @@ void BM_MountMemory(benchmark::State& state) {
 }
 BENCHMARK(BM_MountMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// D:\TYPICAL.ANS read to its end in 64512-byte blocks, as the viewer reads it; its size.
+uint32_t ReadWhole(pc::DosDevice& dos, std::vector<char>& block, benchmark::State& state) {
+  FileHandle file = 0;
+  if (dos.OpenFile("D:\\TYPICAL.ANS", file) != DosOk) state.SkipWithError("cannot open");
+  uint32_t size = 0;
+  dos.FileSize(file, size);
+  for (uint32_t done = 0; done < size;) {
+    const auto n = uint16_t(std::min<uint32_t>(size - done, 64512));
+    if (dos.BlockRead(file, block.data(), n) != DosOk) state.SkipWithError("read failed");
+    done += n;
+  }
+  dos.Close(file);
+  return size;
+}
+
 // 32 MB in 64512-byte blocks: 0 a host file, 1 a stored entry, 2 a deflated one.
 void BM_ReadBlocks(benchmark::State& state) {
   const char* names[] = {"typical", "stored.zip", "typical.zip"};
@@ -208,17 +223,7 @@ void BM_ReadBlocks(benchmark::State& state) {
   std::vector<char> block(64512);
   uint64_t bytes = 0;
   for (auto _ : state) {
-    FileHandle file = 0;
-    if (dos.OpenFile("D:\\TYPICAL.ANS", file) != DosOk) state.SkipWithError("cannot open");
-    uint32_t size = 0;
-    dos.FileSize(file, size);
-    for (uint32_t done = 0; done < size;) {
-      const auto n = uint16_t(std::min<uint32_t>(size - done, 64512));
-      if (dos.BlockRead(file, block.data(), n) != DosOk) state.SkipWithError("read failed");
-      done += n;
-    }
-    dos.Close(file);
-    bytes += size;
+    bytes += ReadWhole(dos, block, state);
   }
   state.SetBytesProcessed(int64_t(bytes));
   const char* labels[] = {"host file", "stored entry", "deflated entry"};
@@ -264,17 +269,7 @@ void BM_UnpackMethod(benchmark::State& state) {
   std::vector<char> block(64512);
   uint64_t bytes = 0;
   for (auto _ : state) {
-    FileHandle file = 0;
-    if (dos.OpenFile("D:\\TYPICAL.ANS", file) != DosOk) state.SkipWithError("cannot open");
-    uint32_t size = 0;
-    dos.FileSize(file, size);
-    for (uint32_t done = 0; done < size;) {
-      const auto n = uint16_t(std::min<uint32_t>(size - done, 64512));
-      if (dos.BlockRead(file, block.data(), n) != DosOk) state.SkipWithError("read failed");
-      done += n;
-    }
-    dos.Close(file);
-    bytes += size;
+    bytes += ReadWhole(dos, block, state);
   }
   state.SetBytesProcessed(int64_t(bytes));
   state.counters["ratio"] = double(fs::file_size(LegacyArchive(which))) / double(LegacyBytes);

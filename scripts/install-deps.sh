@@ -15,7 +15,7 @@ tests=(
   git
   libgtest-dev libgmock-dev libbenchmark-dev
   clang
-  xvfb xauth tmux
+  xvfb xauth tmux xterm x11-apps
   man-db groff-base desktop-file-utils shared-mime-info
 )
 case "$profile" in

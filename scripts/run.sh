@@ -19,7 +19,7 @@ for arg in "$@"; do
   if [ "$options_ended" = yes ]; then place=yes; continue; fi
   case "$arg" in
     --) options_ended=yes ;;
-    --display|--mount|--keys|--clock|--heap|--render|--rows|--font) expect_value=yes ;;
+    --display|--mount|--keys|--clock|--heap|--render|--rows|--font|--aspect|--sauce|--terminal|--columns) expect_value=yes ;;
     -?*) ;;
     *) place=yes ;;
   esac

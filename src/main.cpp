@@ -21,7 +21,6 @@
 #include "launcher/Options.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
-#include "platform/FileKind.h"
 #include "platform/Machine.h"
 #include "platform/vga/RomFonts.h"
 #include "shell/Shell.h"
@@ -129,7 +128,7 @@ int InfoFiles(const Options& options) {
   for (std::size_t i = 0; i < files.size(); ++i) {
     const launcher::SauceInfo info = launcher::ReadSauceOf(files[i]);
     if (info.ExitCode != 0) {
-      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Path() + ": " + info.Message, true) + "\n");
+      WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + files[i].Shown() + ": " + info.Message, true) + "\n");
       if (code == 0) code = info.ExitCode;
       continue;
     }
@@ -151,7 +150,7 @@ bool DisplayNamed(std::string& whyNot) {
   return false;
 }
 
-std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
+std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind, pc::TerminalChoice terminal) {
   std::string whyNot;
   switch (kind) {
     case DisplayKind::None:
@@ -163,7 +162,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       return frontEnd;
     }
     case DisplayKind::Terminal: {
-      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot);
+      auto frontEnd = pc::CreateTerminalFrontEnd(whyNot, terminal);
       if (!frontEnd) Fail("--display=terminal: " + whyNot);
       return frontEnd;
     }
@@ -171,7 +170,7 @@ std::unique_ptr<pc::FrontEnd> ChooseFrontEnd(DisplayKind kind) {
       if (DisplayNamed(whyNot))
         if (auto window = pc::CreateWindowFrontEnd(whyNot)) return window;
       std::string whyNoTerminal;
-      if (auto terminal = pc::CreateTerminalFrontEnd(whyNoTerminal)) return terminal;
+      if (auto frontEnd = pc::CreateTerminalFrontEnd(whyNoTerminal, terminal)) return frontEnd;
       Fail("nothing to show the monitor on: no window (" + whyNot + ") and no terminal (" + whyNoTerminal +
            "); use --display=none with --keys=SCRIPT for a headless run");
     }
@@ -202,7 +201,7 @@ int RunKestrel(int argc, char** argv) {
                                                "); showing Kestrel's own") + "\n");
   for (const std::string& notice : machine.DriveNotices())
     WriteAll(STDERR_FILENO, pc::EscapeControls("kestrel: " + notice) + "\n");
-  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display);
+  std::unique_ptr<pc::FrontEnd> frontEnd = ChooseFrontEnd(options.Display, options.Terminal);
   pc::ScriptedFrontEnd scripted(script, frontEnd.get());
   machine.SetFrontEnd(&scripted);
 

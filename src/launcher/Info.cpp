@@ -129,8 +129,10 @@ SauceInfo ReadSauceOf(const Place& file) {
   config.StartDirectory = file.Directory;
   config.HostPathSet = true;
   config.Font = pc::FontChoice::Own;  // no letters are drawn
+  // Standard input is a file of the machine's own, as for --render.
+  if (file.FromInput) config.MemoryFiles = {{file.Directory, file.Name, file.Bytes, true}};
   pc::Machine machine(config);
-  const std::string dosPath = machine.DosPathOf(file.Path());
+  const std::string dosPath = file.FromInput ? file.Name : machine.DosPathOf(file.Path());
   if (dosPath.empty()) {
     info.ExitCode = 2;
     info.Message = Quoted(file.Path()) + " has no name on the virtual PC's drives";

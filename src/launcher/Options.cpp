@@ -46,6 +46,14 @@ void SetDisplay(std::string_view value, Options& options) {
   else FailValue("--display", value, "expected window, terminal or none");
 }
 
+void SetTerminal(std::string_view value, Options& options) {
+  if (value == "auto") options.Terminal = pc::TerminalChoice::Auto;
+  else if (value == "text") options.Terminal = pc::TerminalChoice::Text;
+  else if (value == "kitty") options.Terminal = pc::TerminalChoice::Kitty;
+  else if (value == "sixel") options.Terminal = pc::TerminalChoice::Sixel;
+  else FailValue("--terminal", value, "expected auto, text, kitty or sixel");
+}
+
 void SetKeys(std::string_view value, Options& options) {
   if (!options.Keys.empty()) options.Keys += ' ';
   options.Keys += value;
@@ -145,6 +153,15 @@ const OptionSpec Table[] = {
      "                      where the monitor is shown: a window, this terminal, or\n"
      "                      nowhere (headless, driven by --keys). Default: a window\n"
      "                      when a display can be opened, else the terminal.\n"},
+    {"--terminal", "", true, Goes::NotWithRender, SetTerminal,
+     "  --terminal=auto|text|kitty|sixel\n"
+     "                      how the terminal shows the monitor: as text (its own\n"
+     "                      letters; graphics modes as half blocks), or as the exact\n"
+     "                      picture through the kitty graphics protocol or sixel.\n"
+     "                      Default: auto, the best the terminal says it has when\n"
+     "                      asked at start-up (kitty, then sixel), else text; text\n"
+     "                      inside tmux or screen unless the multiplexer itself\n"
+     "                      draws sixel. kitty or sixel implies --display=terminal.\n"},
     {"--mount", "", true, Goes::NotWithRender, ParseMount,
      "  --mount=X:DIR       make host directory DIR drive X: (repeatable)\n"
      "  --mount=X:PACK.ZIP  make the ZIP archive PACK.ZIP drive X:, read only\n"},
@@ -171,15 +188,17 @@ const OptionSpec Table[] = {
     {"--render", "", true, Goes::Anywhere, SetRender,
      "  --render=OUT.png    write the whole picture of FILE, as the text viewer holds\n"
      "                      it after loading it in the Reader model, as one PNG of\n"
-     "                      its full width (720 pixels for 80 columns, at most 255\n"
-     "                      columns), and exit; no window, no terminal. '-' is\n"
-     "                      standard output, if it is not a terminal. An output that\n"
-     "                      is one of the files to draw is refused (exit code 2)\n"
+     "                      its full width (720 pixels for 80 columns, 640 with\n"
+     "                      8-pixel letters, at most 255 columns), and exit; no\n"
+     "                      window, no terminal. '-' is standard output, if it is\n"
+     "                      not a terminal. An output that is one of the files to\n"
+     "                      draw is refused (exit code 2)\n"
      "  --render=DIR/       the same for each FILE, as DIR/NAME.png (KESTREL.ANS gives\n"
      "                      DIR/KESTREL.ANS.png); DIR's last level is made if need be\n"},
     {"--rows", "", true, Goes::OnlyWithRender, SetRows,
-     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells (default)\n"
-     "                      or the 50-row viewer's 9x8 cells\n"},
+     "  --rows=25|50        with --render: the 25-row viewer's 9x16 cells or the\n"
+     "                      50-row viewer's 9x8 cells. Default: 9x8 when the file's\n"
+     "                      SAUCE record names the font \"IBM VGA50\", else 9x16\n"},
     {"--columns", "", true, Goes::Anywhere, SetColumns,
      "  --columns=N         the width of a file whose SAUCE record gives none (80 by\n"
      "                      default); the viewers show up to 255 columns and pan\n"
@@ -328,6 +347,11 @@ Options ParseOptions(int argc, const char* const* argv) {
     return options;
   }
   CheckCombinations(options, given);
+  // Pixels of a terminal were asked for: the terminal it is.
+  if (options.Terminal == pc::TerminalChoice::Kitty || options.Terminal == pc::TerminalChoice::Sixel) {
+    if (options.Display == DisplayKind::Auto) options.Display = DisplayKind::Terminal;
+    if (options.Display != DisplayKind::Terminal) Fail("--terminal=kitty or sixel goes with --display=terminal");
+  }
   return options;
 }
 

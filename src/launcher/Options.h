@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/script/ScriptedFrontEnd.h"
+#include "host/FrontEnds.h"
 #include "launcher/Places.h"
 #include "launcher/Render.h"
 #include "platform/Machine.h"
@@ -23,6 +24,7 @@ enum class InfoKind { None, Text, Json };
 
 struct Options {
   DisplayKind Display = DisplayKind::Auto;
+  pc::TerminalChoice Terminal = pc::TerminalChoice::Auto;
   std::optional<bool> RealClock;
   std::vector<std::pair<char, std::string>> Mounts;    // host directories
   std::vector<std::pair<char, std::string>> Archives;  // ZIP archives, as given

@@ -128,6 +128,8 @@ TEST(Install, TheDebianPackagesKeepTheWindowApart) {
   ASSERT_FALSE(window.empty()) << pack.Output;
   const Ran windowFiles = Shell("dpkg-deb -c " + Quoted(window));
   EXPECT_NE(windowFiles.Output.find("./usr/lib/kestrel/kestrel-window.so"), std::string::npos) << windowFiles.Output;
+  EXPECT_NE(windowFiles.Output.find("./usr/share/doc/kestrel-window/copyright"), std::string::npos)
+      << windowFiles.Output;
   const Ran windowInfo = Shell("dpkg-deb -f " + Quoted(window) + " Depends");
   EXPECT_NE(windowInfo.Output.find("kestrel (= "), std::string::npos) << windowInfo.Output;
   EXPECT_NE(windowInfo.Output.find("libsdl2"), std::string::npos) << windowInfo.Output;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -107,6 +108,20 @@ TEST(Info, GivesOneJsonObjectALineWithItsTextsEscaped) {
             "{\"file\":\"a\\u0009b\\u001b\uFFFD\u00E9.ans\",\"sauce\":null}\n");
   EXPECT_EQ(launcher::SauceJson("plain.ans", launcher::ReadSauceOf(FileIn(dir, "plain.ans"))),
             "{\"file\":\"plain.ans\",\"sauce\":null}\n");
+}
+
+// '-': the bytes read from standard input, a file the host does not have.
+TEST(Info, ReadsTheRecordOfStandardInput) {
+  TempDir dir;
+  launcher::Place input = FileIn(dir, "STDIN");
+  input.FromInput = true;
+  input.Bytes = std::make_shared<const std::string>(WithSauce("art", Dawn()));
+  const launcher::SauceInfo info = launcher::ReadSauceOf(input);
+  EXPECT_EQ(info.ExitCode, 0) << info.Message;
+  ASSERT_TRUE(info.Record.has_value());
+  EXPECT_EQ(info.Record->Author.Str(), "mortis");
+  EXPECT_EQ(info.Comments.Lines, 2);
+  EXPECT_FALSE(fs::exists(dir.Path() / "STDIN"));
 }
 
 // The PNG's text chunks, keyword and text (tEXt in Latin-1, iTXt in UTF-8).

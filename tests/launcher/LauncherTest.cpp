@@ -145,6 +145,8 @@ TEST(Launcher, BadCommandLinesEndWithCode2AndSayWhy) {
       {{"--heap=12Q"}, "not a number of bytes"},
       {{"--heap=M"}, "not a number of bytes"},
       {{"--font=tiny"}, "--font='tiny': expected vga or own"},
+      // Pixels asked for mean the terminal, which a run without one lacks.
+      {{"--terminal=sixel"}, "--display=terminal: no controlling terminal"},
       {{"--font"}, "--font needs a value"},
       {{"--heap=99999999999G"}, "too large"},
       {{"--keys=Up Sideways", "--display=none"}, "Sideways"},

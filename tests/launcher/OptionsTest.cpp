@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -24,6 +25,8 @@ std::string Describe(const Options& o) {
   static const char* const Displays[] = {"auto", "window", "terminal", "none"};
   std::ostringstream s;
   s << "display=" << Displays[int(o.Display)];
+  static const char* const Terminals[] = {"auto", "text", "kitty", "sixel"};
+  s << " terminal=" << Terminals[int(o.Terminal)];
   s << " clock=" << (o.RealClock ? (*o.RealClock ? "real" : "virtual") : "-");
   for (const auto& [letter, path] : o.Mounts) s << " mount=" << letter << ':' << path;
   for (const auto& [letter, path] : o.Archives) s << " archive=" << letter << ':' << path;
@@ -80,6 +83,34 @@ std::vector<Case> Cases() {
       {"DisplayWithoutValue", {"--display"}, nullptr, "option --display needs a value"},
       {"DisplayTakesTheNextArgumentWhateverItIs", {"--display", "--keys=Up"}, nullptr,
        "--display='--keys=Up': expected window, terminal or none"},
+      // --terminal
+      {"TerminalAuto", {"--terminal=auto"}, Nothing, ""},
+      {"TerminalText", {"--terminal=text"}, [](O o) { o.Terminal = pc::TerminalChoice::Text; }, ""},
+      {"TerminalTextKeepsTheWindow", {"--display=window", "--terminal=text"},
+       [](O o) {
+         o.Display = DisplayKind::Window;
+         o.Terminal = pc::TerminalChoice::Text;
+       },
+       ""},
+      {"TerminalKittyMeansTheTerminal", {"--terminal=kitty"},
+       [](O o) {
+         o.Display = DisplayKind::Terminal;
+         o.Terminal = pc::TerminalChoice::Kitty;
+       },
+       ""},
+      {"TerminalSixelOnTheTerminal", {"--display=terminal", "--terminal", "sixel"},
+       [](O o) {
+         o.Display = DisplayKind::Terminal;
+         o.Terminal = pc::TerminalChoice::Sixel;
+       },
+       ""},
+      {"TerminalPixelsNotInAWindow", {"--display=window", "--terminal=sixel"}, nullptr,
+       "--terminal=kitty or sixel goes with --display=terminal"},
+      {"TerminalPixelsNotHeadless", {"--terminal=kitty", "--display=none"}, nullptr,
+       "--terminal=kitty or sixel goes with --display=terminal"},
+      {"TerminalBad", {"--terminal=vt52"}, nullptr, "--terminal='vt52': expected auto, text, kitty or sixel"},
+      {"TerminalNotWithRender", {"--render=out.png", "--terminal=text", "a.ans"}, nullptr,
+       "--terminal does not go with --render, which shows nothing"},
       // --mount
       {"MountDirectory", {"--mount=D:{dir}"}, [](O o) { o.Mounts = {{'D', "{dir}"}}; }, ""},
       {"MountSmallLetterAsTheNextArgument", {"--mount", "e:{dir}/sub"},
@@ -455,6 +486,24 @@ TEST(OptionsTable, EveryOptionHasCases) {
       EXPECT_TRUE(used.count(std::string(spec.Alias))) << spec.Alias;
     }
   }
+}
+
+// scripts/run.sh tells a place among its arguments from an option's value:
+// it must skip the next argument after exactly the options that take it.
+TEST(OptionsTable, TheRunScriptSkipsTheValueOfEveryOptionThatTakesTheNext) {
+  std::ifstream script(std::filesystem::path(KESTREL_SOURCE_DIR) / "scripts" / "run.sh");
+  ASSERT_TRUE(script.good());
+  std::set<std::string> skipped;
+  for (std::string line; std::getline(script, line);) {
+    const std::size_t end = line.find(") expect_value=yes");
+    if (end == std::string::npos) continue;
+    std::istringstream names(line.substr(0, end));
+    for (std::string name; std::getline(names >> std::ws, name, '|');) skipped.insert(name);
+  }
+  std::set<std::string> taking;
+  for (const launcher::OptionSpec& spec : launcher::OptionTable())
+    if (spec.TakesValue && !spec.ValueOptional) taking.insert(std::string(spec.Name));
+  EXPECT_EQ(skipped, taking);
 }
 
 // Each option's lines of the usage text begin with the option, in the order of the table.

@@ -28,6 +28,7 @@ class PtyProcess {
   struct Options {
     std::vector<std::string> Arguments;  // after the program name
     int Columns = 80, Rows = 50;
+    int PixelWidth = 0, PixelHeight = 0;  // the size in pixels the terminal tells, 0 for none
     std::string Directory;               // working directory, empty for ours
     std::vector<std::string> Environment = {"TERM=xterm-256color", "COLORTERM=truecolor"};
   };
@@ -36,6 +37,8 @@ class PtyProcess {
     winsize ws{};
     ws.ws_col = (unsigned short)options.Columns;
     ws.ws_row = (unsigned short)options.Rows;
+    ws.ws_xpixel = (unsigned short)options.PixelWidth;
+    ws.ws_ypixel = (unsigned short)options.PixelHeight;
     int slave = -1;
     if (::openpty(&master_, &slave, nullptr, nullptr, &ws) != 0) return;
     ::tcgetattr(slave, &initial_);
@@ -101,10 +104,12 @@ class PtyProcess {
     }
   }
 
-  void Resize(int columns, int rows) {
+  void Resize(int columns, int rows, int pixelWidth = 0, int pixelHeight = 0) {
     winsize ws{};
     ws.ws_col = (unsigned short)columns;
     ws.ws_row = (unsigned short)rows;
+    ws.ws_xpixel = (unsigned short)pixelWidth;
+    ws.ws_ypixel = (unsigned short)pixelHeight;
     ::ioctl(master_, TIOCSWINSZ, &ws);
   }
 

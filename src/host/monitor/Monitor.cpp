@@ -183,6 +183,17 @@ void ComposePicture(const DisplayState& display, Picture& picture) {
     ComposeText(display, picture);
 }
 
+void ComposeModePicture(const DisplayState& display, Picture& picture) {
+  ComposePicture(display, picture);
+  if (!display.Graphics || !display.DoubleLines) return;
+  const int width = picture.Width;
+  for (int y = 0; y < picture.Height / 2; ++y)
+    std::memcpy(picture.Pixels.data() + std::size_t(y) * std::size_t(width),
+                picture.Pixels.data() + std::size_t(2 * y) * std::size_t(width), sizeof(uint32_t) * std::size_t(width));
+  picture.Height /= 2;
+  picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
+}
+
 Picture ComposePicture(const DisplayState& display) {
   Picture picture;
   ComposePicture(display, picture);

@@ -15,6 +15,10 @@ Picture ComposePicture(const DisplayState& display);
 // The same into a picture whose pixel buffer is reused from frame to frame.
 void ComposePicture(const DisplayState& display, Picture& picture);
 
+// The picture at the mode's own size, as png: captures it: a doubled line
+// of a graphics mode is one line of the mode.
+void ComposeModePicture(const DisplayState& display, Picture& picture);
+
 // The sixteen colours of a text mode as 0xRRGGBB: the attribute palette
 // through the DAC.
 void AttributeColours(const DisplayState& display, uint32_t colours[16]);

@@ -72,18 +72,8 @@ bool WritePng(const std::string& path, const Picture& picture, std::string* why)
 }
 
 std::string CapturePng(Machine& machine, const std::string& path) {
-  const DisplayState display = machine.Display();
-  Picture picture = ComposePicture(display);
-  if (display.Graphics && display.DoubleLines) {
-    // The mode's own size: a doubled line is one line of the mode.
-    const int width = picture.Width;
-    for (int y = 0; y < picture.Height / 2; ++y) {
-      std::copy_n(picture.Pixels.begin() + std::ptrdiff_t(2 * y * width), width,
-                  picture.Pixels.begin() + std::ptrdiff_t(y * width));
-    }
-    picture.Height /= 2;
-    picture.Pixels.resize(std::size_t(picture.Width) * std::size_t(picture.Height));
-  }
+  Picture picture;
+  ComposeModePicture(machine.Display(), picture);
   std::string why;
   WritePng(path, picture, &why);
   return why;

@@ -1,6 +1,8 @@
 // The terminal front end: the monitor drawn in the controlling terminal, its
 // keys typed on the PC keyboard. Text modes are text at any size, through a
-// viewport when the terminal is smaller; graphics modes are half blocks. The
+// viewport when the terminal is smaller; graphics modes are half blocks. A
+// terminal that shows pixels (kitty graphics, sixel) gets the monitor's
+// exact picture instead, as the window shows it (TerminalDetect). The
 // terminal is put back as it was on every way out (TerminalTty,
 // TerminalSignals); frames are paced to what it takes (TerminalOutput).
 #include <fcntl.h>
@@ -12,15 +14,20 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/FrontEnds.h"
 #include "host/monitor/Monitor.h"
+#include "host/terminal/KittyGraphics.h"
+#include "host/terminal/Sixel.h"
+#include "host/terminal/TerminalDetect.h"
 #include "host/terminal/TerminalEncoder.h"
 #include "host/terminal/TerminalKeys.h"
 #include "host/terminal/TerminalOutput.h"
+#include "host/terminal/TerminalPixels.h"
 #include "host/terminal/TerminalScreen.h"
 #include "host/terminal/TerminalSignals.h"
 #include "host/terminal/TerminalTty.h"
@@ -59,13 +66,14 @@ std::optional<TerminalViewport::Pan> PanOf(uint8_t scanCode) {
 
 class TerminalFrontEnd final : public FrontEnd {
  public:
-  TerminalFrontEnd(int fd, bool ownsFd)
-      : fd_(fd), ownsFd_(ownsFd), output_(fd), encoder_(ColourDepthFromEnvironment()) {
+  TerminalFrontEnd(int fd, bool ownsFd, TerminalChoice choice)
+      : fd_(fd), ownsFd_(ownsFd), choice_(choice), output_(fd), encoder_(ColourDepthFromEnvironment()) {
     Claimed = true;
   }
 
   ~TerminalFrontEnd() override {
     Leave();
+    SetTerminalCleanup(nullptr);
     UninstallTerminalSignals();
     if (ownsFd_) ::close(fd_);
     Claimed = false;
@@ -74,12 +82,13 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalFrontEnd(const TerminalFrontEnd&) = delete;
   TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
-  void Start(Machine&) override {
+  void Start(Machine& machine) override {
     if (started_) return;
     InstallTerminalSignals();
     TakeTerminal(fd_);
     started_ = true;
     QuerySize();
+    Detect(machine);
     Invalidate();
   }
 
@@ -121,7 +130,7 @@ class TerminalFrontEnd final : public FrontEnd {
         now = Clock::HostMonotonic();
       }
       if (now >= deadline) return;
-      int64_t until = std::min(deadline, decoder_.Deadline());
+      int64_t until = std::min({deadline, decoder_.Deadline(), RepliesDeadline()});
       if (framePending_ && !gone_ && !output_.Pending()) until = std::min(until, std::max(now, output_.NextFrame()));
       pollfd fds[2];
       nfds_t count = 0;
@@ -162,6 +171,7 @@ class TerminalFrontEnd final : public FrontEnd {
     }
     framePending_ = false;
     DisplayState d = machine.Display();
+    if (graphics_ != TerminalGraphics::Text) return DrawPixels(machine, d, now);
     const bool asText = !d.Graphics && d.TextCells != nullptr;
     const bool cursorOn = asText && CursorShapeOn(machine, d);
     // The terminal's own cursor blinks for the VGA's.
@@ -187,6 +197,69 @@ class TerminalFrontEnd final : public FrontEnd {
     if (output_.Gone()) Gone(machine);
   }
 
+  // The monitor's picture, as png: captures it, fitted to the terminal's
+  // pixels; only what changed is sent.
+  void DrawPixels(Machine& machine, const DisplayState& d, int64_t now) {
+    if (!changes_.Changed(d)) return;
+    if (!output_.Drained(now)) {
+      changes_.Forget();
+      framePending_ = true;
+      return;
+    }
+    ComposeModePicture(d, picture_);
+    PixelPlace place;
+    place.CellWidth = size_.CellWidth > 0 ? size_.CellWidth : cellWidth_;
+    place.CellHeight = size_.CellHeight > 0 ? size_.CellHeight : cellHeight_;
+    const int width = size_.Columns * place.CellWidth;
+    int height = size_.Rows * place.CellHeight;
+    int areaWidth = std::min(width, MaxPixelWidth), areaHeight = std::min(height, MaxPixelHeight);
+    if (graphics_ == TerminalGraphics::Sixel) {
+      height -= SixelEncoder::BottomMargin;
+      areaHeight = std::min(height, MaxPixelHeight);
+      // The largest image the terminal takes, in the middle of its screen.
+      if (sixelMaxWidth_ > 0) areaWidth = std::min(areaWidth, sixelMaxWidth_);
+      if (sixelMaxHeight_ > 0) areaHeight = std::min(areaHeight, sixelMaxHeight_);
+    }
+    const PixelFit fit = FitPixels(picture_.Width, picture_.Height, areaWidth, areaHeight);
+    place.X = fit.X + (width - areaWidth) / 2;
+    place.Y = fit.Y + (height - areaHeight) / 2;
+    ScaleNearest(picture_, fit, canvas_);
+    if (graphics_ == TerminalGraphics::Kitty)
+      kitty_.Encode(canvas_, place, output_.Buffer());
+    else
+      sixel_.Encode(canvas_, place, output_.Buffer());
+    if (!output_.Buffer().empty()) output_.Sent(now);
+    if (output_.Gone()) Gone(machine);
+  }
+
+  // How to draw: asked of the terminal once, at the start, unless text
+  // was asked for (or it is the Linux console, which has no pixels to
+  // give and would print the kitty query as letters).
+  void Detect(Machine& machine) {
+    const char* term = std::getenv("TERM");
+    const bool console = term != nullptr && std::strcmp(term, "linux") == 0;
+    if (choice_ == TerminalChoice::Text || (choice_ == TerminalChoice::Auto && console)) return;
+    replies_.emplace();
+    const TerminalAbilities abilities = QueryTerminal(fd_, TerminalQueryTimeoutNs, *replies_);
+    // Replies still to come are kept out of the keys for a while.
+    const int64_t now = Clock::HostMonotonic();
+    repliesUntil_ = now + LateRepliesNs;
+    heldSince_ = now;
+    // What was typed meanwhile still reaches the program.
+    TakeTyped(now);
+    Deliver(machine);
+    graphics_ = ChooseGraphics(choice_, abilities, InsideMultiplexer());
+    // A terminal that keeps its cell size to itself: a VGA's.
+    cellWidth_ = abilities.CellWidth > 0 ? abilities.CellWidth : 8;
+    cellHeight_ = abilities.CellHeight > 0 ? abilities.CellHeight : 16;
+    sixelMaxWidth_ = abilities.SixelMaxWidth;
+    sixelMaxHeight_ = abilities.SixelMaxHeight;
+    sixel_.SetRegisters(abilities.SixelRegisters > 0 ? std::min(abilities.SixelRegisters, 256) : 256);
+    SetTerminalCleanup(graphics_ == TerminalGraphics::Kitty   ? KittyEncoder::Leave
+                       : graphics_ == TerminalGraphics::Sixel ? SixelEncoder::Leave
+                                                              : nullptr);
+  }
+
   void Flush(Machine& machine) {
     output_.Flush();
     if (output_.Gone()) Gone(machine);
@@ -195,6 +268,8 @@ class TerminalFrontEnd final : public FrontEnd {
   // The terminal holds something unknown: clear it and draw it whole.
   void Invalidate() {
     encoder_.Invalidate();
+    kitty_.Invalidate();
+    sixel_.Invalidate();
     changes_.Forget();
     framePending_ = true;
   }
@@ -205,7 +280,15 @@ class TerminalFrontEnd final : public FrontEnd {
     for (int reads = 0; reads < 8; ++reads) {
       const ssize_t n = ::read(fd_, buffer, sizeof buffer);
       if (n > 0) {
-        decoder_.Feed(std::string_view(buffer, std::size_t(n)), Clock::HostMonotonic(), keys_);
+        const int64_t now = Clock::HostMonotonic();
+        if (replies_) {
+          const bool held = replies_->Holding();
+          replies_->Feed(std::string_view(buffer, std::size_t(n)));
+          if (!held) heldSince_ = now;
+          TakeTyped(now);
+        } else {
+          decoder_.Feed(std::string_view(buffer, std::size_t(n)), now, keys_);
+        }
         if (std::size_t(n) < sizeof buffer) break;
         continue;
       }
@@ -218,8 +301,37 @@ class TerminalFrontEnd final : public FrontEnd {
   }
 
   bool Expire(Machine& machine) {
-    decoder_.Expire(Clock::HostMonotonic(), keys_);
+    const int64_t now = Clock::HostMonotonic();
+    if (replies_) TakeTyped(now);
+    decoder_.Expire(now, keys_);
     return Deliver(machine);
+  }
+
+  // The keys among the replies, to the decoder. Bytes held too long as the
+  // start of a reply were typed (an Esc alone); once DA1 has come, or the
+  // time for late replies is over, everything goes to the decoder directly.
+  void TakeTyped(int64_t now) {
+    if (replies_->Complete() || now >= repliesUntil_) {
+      replies_->Finish();
+      decoder_.Feed(replies_->TakeTyped(), now, keys_);
+      replies_.reset();
+      return;
+    }
+    if (replies_->Holding() && now >= heldSince_ + ReplyHoldNs) {
+      std::string typed = replies_->TakeTyped();
+      replies_->Finish();
+      typed += replies_->TakeTyped();
+      decoder_.Feed(typed, heldSince_, keys_);
+      return;
+    }
+    const std::string typed = replies_->TakeTyped();
+    if (!typed.empty()) decoder_.Feed(typed, now, keys_);
+  }
+
+  // When held reply bytes or the end of the late replies need a look.
+  int64_t RepliesDeadline() const {
+    if (!replies_) return std::numeric_limits<int64_t>::max();
+    return replies_->Holding() ? std::min(repliesUntil_, heldSince_ + ReplyHoldNs) : repliesUntil_;
   }
 
   bool Deliver(Machine& machine) {
@@ -294,6 +406,13 @@ class TerminalFrontEnd final : public FrontEnd {
 
   int fd_;
   bool ownsFd_;
+  TerminalChoice choice_;
+  TerminalGraphics graphics_ = TerminalGraphics::Text;
+  int cellWidth_ = 8, cellHeight_ = 16;  // as detected, for a terminal whose size has no pixels
+  int sixelMaxWidth_ = 0, sixelMaxHeight_ = 0;
+  // The start-up query's replies while they may still come.
+  std::optional<TerminalReplies> replies_;
+  int64_t repliesUntil_ = 0, heldSince_ = 0;
   bool started_ = false;
   bool gone_ = false;
   bool quitAsked_ = false;
@@ -310,11 +429,14 @@ class TerminalFrontEnd final : public FrontEnd {
   TerminalGrid grid_;
   Picture picture_;
   HalfBlockPainter painter_;
+  Picture canvas_;
+  KittyEncoder kitty_;
+  SixelEncoder sixel_;
 };
 
 }  // namespace
 
-std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string& whyNot) {
+std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string& whyNot, TerminalChoice choice) {
   if (Claimed) {
     whyNot = "the terminal is already in use by another front end";
     return nullptr;
@@ -325,11 +447,11 @@ std::unique_ptr<FrontEnd> CreateTerminalFrontEnd(std::string& whyNot) {
     return nullptr;
   }
   int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) return std::make_unique<TerminalFrontEnd>(fd, true);
+  if (fd >= 0) return std::make_unique<TerminalFrontEnd>(fd, true, choice);
   const std::string why = std::strerror(errno);
   // No controlling terminal, but standard input may still be one.
   if (::isatty(STDIN_FILENO) && (::fcntl(STDIN_FILENO, F_GETFL) & O_ACCMODE) == O_RDWR)
-    return std::make_unique<TerminalFrontEnd>(STDIN_FILENO, false);
+    return std::make_unique<TerminalFrontEnd>(STDIN_FILENO, false, choice);
   whyNot = "no controlling terminal (/dev/tty: " + why + ")";
   return nullptr;
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace pc {
 namespace {
@@ -26,6 +27,7 @@ struct SavedTerminal {
   int Fd = -1;
   termios Original{};
   int OriginalFlags = 0;
+  const char* volatile Cleanup = nullptr;
 };
 SavedTerminal Saved;
 
@@ -61,11 +63,14 @@ void RestoreTerminal() {
   if (!Saved.Active) return;
   Saved.Active = 0;
   const int savedErrno = errno;
+  if (const char* cleanup = Saved.Cleanup) WriteFully(Saved.Fd, cleanup, std::strlen(cleanup));
   WriteFully(Saved.Fd, LeaveSequence, sizeof LeaveSequence - 1);
   ::tcsetattr(Saved.Fd, TCSANOW, &Saved.Original);
   ::fcntl(Saved.Fd, F_SETFL, Saved.OriginalFlags);
   errno = savedErrno;
 }
+
+void SetTerminalCleanup(const char* sequence) { Saved.Cleanup = sequence; }
 
 void WriteFully(int fd, const char* data, std::size_t size) {
   int stalls = 0;
@@ -95,6 +100,8 @@ bool QueryTerminalSize(int fd, TerminalSize& size) {
   size.CellAspect = ws.ws_xpixel > 0 && ws.ws_ypixel > 0
                         ? (double(ws.ws_xpixel) / size.Columns) / (double(ws.ws_ypixel) / size.Rows)
                         : 0.5;
+  size.CellWidth = ws.ws_xpixel > 0 && ws.ws_ypixel > 0 ? ws.ws_xpixel / size.Columns : 0;
+  size.CellHeight = ws.ws_xpixel > 0 && ws.ws_ypixel > 0 ? ws.ws_ypixel / size.Rows : 0;
   return true;
 }
 

@@ -15,6 +15,9 @@ void RetakeTerminal();
 // Gives the terminal back as it was taken, if it is still taken.
 // Signal-safe.
 void RestoreTerminal();
+// What RestoreTerminal sends first, on every way out, while pixels are
+// shown: a constant string, or null for none.
+void SetTerminalCleanup(const char* sequence);
 
 // Writes everything, waiting a little for a slow terminal; gives up on a
 // terminal that is gone or stuck. Signal-safe.
@@ -23,6 +26,7 @@ void WriteFully(int fd, const char* data, std::size_t size);
 struct TerminalSize {
   int Columns = 80, Rows = 24;
   double CellAspect = 0.5;  // a cell's width over its height
+  int CellWidth = 0, CellHeight = 0;  // pixels, when the terminal says
 };
 // False when the terminal does not say.
 bool QueryTerminalSize(int fd, TerminalSize& size);

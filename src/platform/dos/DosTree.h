@@ -58,6 +58,19 @@ class DosFileSource {
   virtual bool Close() = 0;  // false when the close failed
 };
 
+// For a source that can only be read forward (a compressed entry): reads
+// and drops its bytes up to `offset` (at most to `size`), `position` being
+// the one its reads move; false when a read fails. Every byte is read, so a
+// damaged entry fails here as a read would.
+inline bool ReadForwardTo(DosFileSource& entry, const uint64_t& position, uint64_t offset, uint64_t size) {
+  char skipped[4096];
+  while (position < offset && position < size) {
+    const uint64_t want = offset - position < sizeof skipped ? offset - position : sizeof skipped;
+    if (entry.Read(skipped, std::size_t(want)) <= 0) return false;
+  }
+  return true;
+}
+
 class DosTree {
  public:
   virtual ~DosTree() = default;

@@ -106,12 +106,18 @@ class ScreenModel {
   int TrueColourCodes = 0, Palette256Codes = 0, Ansi16Codes = 0;
   bool MarginsSet() const { return marginTop_ != 0 || marginBottom_ != Rows - 1; }
   std::string NormalText;  // what reached the normal screen, as UTF-8
+  // The start-up query of what the terminal can show: how many of its
+  // parts came, and what this terminal answers to it (nothing, as a
+  // terminal that ignores it; or the replies a test chose), to be sent back.
+  int Queries = 0;
+  std::string Answer;
+  std::string Outgoing;
   std::vector<std::string> Faults;
   int CursorColumn() const { return column_; }
   int CursorRow() const { return row_; }
 
  private:
-  enum class State { Ground, Escape, Csi };
+  enum class State { Ground, Escape, Csi, Apc, ApcEscape };
 
   void Fault(std::string what) {
     if (Faults.size() < 20) Faults.push_back(std::move(what));
@@ -122,6 +128,9 @@ class ScreenModel {
       case State::Escape:
         if (b == '[') {
           state_ = State::Csi;
+          params_.clear();
+        } else if (b == '_') {
+          state_ = State::Apc;
           params_.clear();
         } else {
           Fault("ESC followed by byte " + std::to_string(b));
@@ -138,6 +147,19 @@ class ScreenModel {
           Fault("byte " + std::to_string(b) + " inside a control sequence");
           state_ = State::Ground;
         }
+        return;
+      case State::Apc:
+        if (b == 0x1B)
+          state_ = State::ApcEscape;
+        else
+          params_ += char(b);
+        return;
+      case State::ApcEscape:
+        state_ = State::Ground;
+        if (b != '\\') return Fault("ESC inside a string");
+        // Only the kitty graphics query, a one-pixel image that is only checked.
+        if (params_ != "Gi=31,s=1,v=1,a=q,t=d,f=24;AAAA") return Fault("APC " + params_);
+        ++Queries;
         return;
       case State::Ground:
         break;
@@ -212,6 +234,13 @@ class ScreenModel {
 
   void Sequence(char final) {
     const std::string seq = "CSI " + params_ + final;
+    if ((params_ == "16" && final == 't') || (params_.empty() && final == 'c') ||
+        ((params_ == "?1;1;0" || params_ == "?2;1;0") && final == 'S')) {
+      ++Queries;
+      // DA1 is asked last: the whole answer goes back then.
+      if (final == 'c') Outgoing += Answer;
+      return;
+    }
     if (!params_.empty() && params_[0] == '?') {
       if (final != 'h' && final != 'l') return Fault(seq);
       const bool on = final == 'h';

@@ -35,6 +35,10 @@ class Session {
     process_ = std::make_unique<PtyProcess>(options);
     process_->OnOutput = [this](std::string_view bytes) {
       model_.Feed(bytes);
+      if (!model_.Outgoing.empty()) {
+        process_->Send(model_.Outgoing);
+        model_.Outgoing.clear();
+      }
       if (OnFeed) OnFeed();
     };
   }

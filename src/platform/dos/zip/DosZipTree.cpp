@@ -115,8 +115,7 @@ class ZipFile : public DosFileSource {
     return true;
   }
   // Compressed data can only be read forward: a step back unpacks the entry
-  // again from its start. Either way every byte up to the offset is read,
-  // so a damaged entry fails here as a read would.
+  // again from its start.
   bool Seek(uint64_t offset) override {
     if (offset < position_) {
       if (file_ != nullptr) zip_fclose(file_);
@@ -128,12 +127,7 @@ class ZipFile : public DosFileSource {
       position_ = 0;
       checkedEnd_ = false;
     }
-    char skipped[4096];
-    while (position_ < offset && position_ < size_) {
-      const long got = Read(skipped, std::size_t(std::min<uint64_t>(sizeof skipped, offset - position_)));
-      if (got <= 0) return false;
-    }
-    return true;
+    return ReadForwardTo(*this, position_, offset, size_);
   }
   bool Close() override {
     // zip_fclose repeats an error the reads have reported already.

@@ -32,13 +32,10 @@ bool GeneralPurposeFlags(zip_t* archive, zip_uint64_t index, uint16_t& flags) {
 
 class LegacyFile : public DosFileSource, CompressedBytes {
  public:
-  LegacyFile(std::shared_ptr<zip_t> archive, zip_file_t* file, int32_t method, uint16_t flags, uint64_t size,
-             uint32_t crc)
-      : archive_(std::move(archive)), file_(file), size_(size), crc_(crc), bits_(*this) {
-    if (method == 1) decoder_.emplace<Unshrink>(bits_);
-    else if (method == 6) decoder_.emplace<Explode>(bits_, flags);
-    else decoder_.emplace<Unreduce>(bits_, method - 1);
-  }
+  LegacyFile(std::shared_ptr<zip_t> archive, zip_uint64_t index, zip_file_t* file, int32_t method, uint16_t flags,
+             uint64_t size, uint32_t crc)
+      : archive_(std::move(archive)), index_(index), file_(file), method_(method), flags_(flags), size_(size),
+        crc_(crc), decoding_(std::make_unique<Decoding>(static_cast<CompressedBytes&>(*this), method, flags)) {}
   ~LegacyFile() override { Close(); }
 
   long Read(char* into, std::size_t count) override {
@@ -48,9 +45,10 @@ class LegacyFile : public DosFileSource, CompressedBytes {
     const bool read = std::visit([&](auto& d) {
       if constexpr (std::is_same_v<std::decay_t<decltype(d)>, std::monostate>) return false;
       else return d.Read(bytes, n);
-    }, decoder_);
-    if (!read) return Fail(bits_.SourceFailed() ? DosReadFault : DosDataError,
-                           bits_.SourceFailed() ? sourceWhy_ : "its compressed data is damaged");
+    }, decoding_->Decoder);
+    const bool sourceFailed = decoding_->Bits.SourceFailed();
+    if (!read) return Fail(sourceFailed ? DosReadFault : DosDataError,
+                           sourceFailed ? sourceWhy_ : "its compressed data is damaged");
     for (std::size_t done = 0; done < n;) {  // crc32 counts in uInt
       const auto piece = uInt(std::min<std::size_t>(n - done, 1u << 30));
       running_ = crc32(running_, bytes + done, piece);
@@ -68,6 +66,24 @@ class LegacyFile : public DosFileSource, CompressedBytes {
   bool Size(uint64_t& size) const override {
     size = size_;
     return true;
+  }
+  // As a deflated entry: the stream is read forward to the offset, and a
+  // step back unpacks it again from its start (a record at the end is
+  // sought that way).
+  bool Seek(uint64_t offset) override {
+    if (failed_) return false;
+    if (offset < position_) {
+      if (file_ != nullptr) zip_fclose(file_);
+      file_ = zip_fopen_index(archive_.get(), index_, ZIP_FL_COMPRESSED);
+      if (file_ == nullptr) {
+        zip_error_clear(archive_.get());
+        return false;
+      }
+      decoding_ = std::make_unique<Decoding>(static_cast<CompressedBytes&>(*this), method_, flags_);
+      position_ = 0;
+      running_ = crc32(0, nullptr, 0);
+    }
+    return ReadForwardTo(*this, position_, offset, size_);
   }
   bool Close() override {
     if (file_ != nullptr) zip_fclose(file_);
@@ -88,14 +104,27 @@ class LegacyFile : public DosFileSource, CompressedBytes {
     return -1;
   }
 
+  // The bits and the decoder of one pass through the stream.
+  struct Decoding {
+    Decoding(CompressedBytes& from, int32_t method, uint16_t flags) : Bits(from) {
+      if (method == 1) Decoder.emplace<Unshrink>(Bits);
+      else if (method == 6) Decoder.emplace<Explode>(Bits, flags);
+      else Decoder.emplace<Unreduce>(Bits, method - 1);
+    }
+    BitInput Bits;
+    std::variant<std::monostate, Unshrink, Unreduce, Explode> Decoder;
+  };
+
   std::shared_ptr<zip_t> archive_;
+  zip_uint64_t index_;
   zip_file_t* file_;
+  int32_t method_;
+  uint16_t flags_;
   uint64_t size_;
   uint32_t crc_;
   uint64_t position_ = 0;
   uLong running_ = crc32(0, nullptr, 0);
-  BitInput bits_;
-  std::variant<std::monostate, Unshrink, Unreduce, Explode> decoder_;
+  std::unique_ptr<Decoding> decoding_;
   bool failed_ = false;  // a damaged stream stays damaged
   uint8_t error_ = DosReadFault;
   std::string why_, sourceWhy_;
@@ -123,7 +152,7 @@ uint8_t OpenLegacyEntry(std::shared_ptr<zip_t> archive, zip_uint64_t index, std:
     zip_error_clear(archive.get());
     return DosReadFault;
   }
-  file = std::make_unique<LegacyFile>(std::move(archive), raw, int32_t(st.comp_method), flags, st.size, st.crc);
+  file = std::make_unique<LegacyFile>(std::move(archive), index, raw, int32_t(st.comp_method), flags, st.size, st.crc);
   return DosOk;
 }
 

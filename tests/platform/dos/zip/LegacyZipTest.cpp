@@ -181,6 +181,35 @@ TEST_P(LegacyEntry, CutShortIsADataError) {
   EXPECT_EQ(dos->OpenFiles(), 0u);
 }
 
+// A record at the end is sought as the reader seeks it: back from the end,
+// then from the start again, and forward past what was read.
+TEST_P(LegacyEntry, SeeksBackAndForward) {
+  const Method& m = GetParam();
+  const std::string& text = m.Long ? Long() : ShortText();
+  Pack pack;
+  auto dos = pack.Mount(ZipMaker().Packed("ART.ANS", text, Pack1(m, text), m.Number, m.Flags));
+  FileHandle file = 0;
+  ASSERT_EQ(dos->OpenFile("D:\\ART.ANS", file), DosOk);
+  const auto readAt = [&](int32_t offset, SeekOrigin origin, uint16_t count, std::string& bytes) {
+    uint32_t position = 0;
+    if (const uint8_t e = dos->Seek(file, offset, origin, position)) return e;
+    bytes.assign(count, '\0');
+    uint16_t got = 0;
+    const uint8_t e = dos->Read(file, bytes.data(), count, got);
+    bytes.resize(got);
+    return e;
+  };
+  std::string bytes;
+  ASSERT_EQ(readAt(-64, SeekOrigin::End, 64, bytes), DosOk) << dos->FailureReason();
+  EXPECT_EQ(bytes, text.substr(text.size() - 64));
+  ASSERT_EQ(readAt(0, SeekOrigin::Start, 40, bytes), DosOk) << dos->FailureReason();
+  EXPECT_EQ(bytes, text.substr(0, 40));
+  const auto middle = uint32_t(text.size() / 2);
+  ASSERT_EQ(readAt(int32_t(middle), SeekOrigin::Start, 30, bytes), DosOk) << dos->FailureReason();
+  EXPECT_EQ(bytes, text.substr(middle, 30));
+  EXPECT_EQ(dos->Close(file), DosOk);
+}
+
 std::vector<Method> Methods() {
   std::vector<Method> methods;
   for (const bool isLong : {false, true}) {
