@@ -1,15 +1,18 @@
 // Loading throughput: 32 MB of art of each shape (bench/ArtCorpus.h) through
 // the reader and the interpreter in the Reader model with no pacing, next to
 // a plain scan of the same bytes in memory and through NextByte alone; and
-// the whole text viewer in the Reader model, rows and all.
+// the whole text viewer in the Reader model, rows and all, for the ANSI
+// shapes and for 32 MB of BIN and of compressed XBin.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 #include <memory>
 #include <string>
 
@@ -171,6 +174,70 @@ void BM_TextViewerReaderModel(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bench_corpus::CorpusBytes));
 }
 BENCHMARK(BM_TextViewerReaderModel)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// 32 MB of the pictures of cells, viewed the same way: a BIN of 160
+// columns, and a compressed XBin of all four kinds of run, 400 columns (the
+// viewer holds 255 of them) by as many rows as the header can count.
+std::string BinPicture() {
+  std::string cells(bench_corpus::CorpusBytes, '\0');
+  uint32_t seed = 1;
+  for (std::size_t i = 0; i < cells.size(); i += 2) {
+    seed = seed * 134775813u + 1;
+    cells[i] = char(0xB0 + (seed >> 24) % 4);
+    cells[i + 1] = char(seed >> 16);
+  }
+  return cells;
+}
+
+std::string CompressedXBin() {
+  constexpr int Width = 400;
+  std::string row;
+  uint32_t seed = 7;
+  const auto next = [&] { return uint8_t((seed = seed * 134775813u + 1) >> 24); };
+  // 192 cells as they are, 64 of one character, 64 of one colour, 80 of one cell.
+  for (int run = 0; run < 3; ++run) {
+    row += char(0x00 | 63);
+    for (int i = 0; i < 64; ++i) row += {char(next()), char(next())};
+  }
+  row += char(0x40 | 63);
+  row += char(0xDB);
+  for (int i = 0; i < 64; ++i) row += char(next());
+  row += char(0x80 | 63);
+  row += char(0x1F);
+  for (int i = 0; i < 64; ++i) row += char(0x41 + next() % 26);
+  row += {char(0xC0 | 39), char(0xB1), char(0x4E), char(0xC0 | 39), char(0xB2), char(0x4E)};
+  const std::size_t rows = std::min<std::size_t>(bench_corpus::CorpusBytes / row.size(), 65535);
+  std::string file = std::string("XBIN\x1A", 5);
+  file += {char(Width & 0xFF), char(Width >> 8), char(rows & 0xFF), char(rows >> 8), char(16), char(0x04)};
+  for (std::size_t r = 0; r < rows; ++r) file += row;
+  return file;
+}
+
+void BM_PictureViewerReaderModel(benchmark::State& state) {
+  Setup& setup = TheSetup();
+  static const bool written = [&] {
+    for (const auto& [name, bytes] : {std::pair{"CELLS.BIN", BinPicture()}, std::pair{"RUNS.XB", CompressedXBin()}}) {
+      std::FILE* f = std::fopen((setup.Directory / name).c_str(), "wb");
+      if (f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size() || std::fclose(f) != 0)
+        std::abort();
+    }
+    return true;
+  }();
+  (void)written;
+  ViewedFile = state.range(0) == 0 ? "CELLS.BIN" : "RUNS.XB";
+  const auto bytes = std::filesystem::file_size(setup.Directory / ViewedFile);
+  for (auto _ : state) {
+    pc::MachineConfig config;
+    config.Mounts = {{'D', setup.Directory.string()}};
+    config.StartDirectory = setup.Directory.string();
+    testing_support::ScriptedMachine m(config, "Esc");
+    if (m.Run(ViewerProgram) != 0) state.SkipWithError("the viewer did not run");
+  }
+  setup.Machine->Boot();
+  state.SetLabel(state.range(0) == 0 ? "bin 160 columns" : "xbin compressed");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+}
+BENCHMARK(BM_PictureViewerReaderModel)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
 // Passes of the loading loop over the art: one per sequence, one per other byte.
 int64_t Passes(const std::string& art) {

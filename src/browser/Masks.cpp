@@ -18,6 +18,10 @@ std::string_view FileNamePart(std::string_view mask) {
   return mask.substr(separator == std::string_view::npos || separator < drive ? drive : separator + 1);
 }
 
+// Without a mask file: the art and the pictures a pack holds, and its description.
+constexpr const char* DefaultMasks[] = {"*.ANS", "*.NFO", "*.ASC", "*.DIZ", "*.BIN",
+                                        "*.XB",  "*.ADF", "*.IDF", "*.PCB"};
+
 void PushMask(std::string_view mask) {
   MaskEntry* entry = HeapNew<MaskEntry>();
   entry->Mask = mask;
@@ -32,8 +36,7 @@ void LoadMasks() {
   // DOS searches the current directory first, then PATH; an unset PATH is empty.
   const std::string name = DosFileSearch("KESTREL.MSK", DosGetEnv("PATH"));
   if (name.empty()) {
-    PushMask("*.ANS");
-    PushMask("*.NFO");
+    for (const char* mask : DefaultMasks) PushMask(mask);
     return;
   }
   // Read as bytes, so that a huge file (or one line of it) costs no more

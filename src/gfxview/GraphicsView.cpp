@@ -2,6 +2,8 @@
 
 #include "cells/Blend.h"
 #include "cells/CellRenderer.h"
+#include "formats/CellLoop.h"
+#include "formats/PictureLook.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
@@ -329,13 +331,27 @@ void EndGraphicsView() {
 }
 
 void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize, uint16_t bps, uint8_t model) {
+  // No letters are drawn here: of a record's hints only bit 7 applies, of
+  // a picture's look bit 7 and its colours.
   const ShortText<12> name = fileName;
-  if (!StartGraphicsView(modeIndex, cellSize, model, TextFileWidth(name.View()).ViewColumns)) return;
-  // No letters are drawn here: of the record's hints only bit 7 applies.
-  if (ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
+  const PictureFormat format = ReadPictureFormat(name.View());
+  const int columns = format.Kind == PictureKind::Text
+                          ? TextFileWidth(name.View()).ViewColumns
+                          : WidthOfPicture(format.Width, nullptr, 0, NarrowColumns).ViewColumns;
+  if (!StartGraphicsView(modeIndex, cellSize, model, columns < 1 ? 1 : columns)) return;
+  if (format.Ice || ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
+  // A picture's palette gives the miniature's 16 colours, and the blends
+  // are mixed from them.
+  uint8_t colours[3 * PaletteColours];
+  if (ReadPictureColours(name.View(), format, colours))
+    for (uint8_t i = 0; i < PaletteColours; ++i) SetDacEntryColour(i, colours + 3 * i);
   V.Reader = StreamReader{};
   OpenStream(V.Reader, fileName, bps, model);
-  RunLoadingLoop(V.Target, V.Reader);
+  if (format.Kind == PictureKind::Text) {
+    RunLoadingLoop(V.Target, V.Reader);
+  } else {
+    RunPictureLoop(V.Target, V.Reader, format);
+  }
   CloseStream(V.Reader);
   PlaceGraphicsWindow();
   RunGraphicsKeyLoop();

@@ -87,6 +87,8 @@ void RenderProgram() {
   GivenColumns = Job->Columns;
   const int rows = LoadTextPicture(DosName, screenRows == 50 ? FiftyRows : TwentyFiveRows);
   GivenColumns = 0;
+  // A damaged picture draws what it has; one with nothing is refused.
+  if (rows == 0) throw pc::ProgramEnd{1, "nothing in it to draw: no cells of a picture"};
   // The picture's whole width, each row's first columns.
   const int columns = PictureColumns();
   const std::size_t rowBytes = std::size_t(columns) * 2;

@@ -32,6 +32,9 @@ struct DisplayState {
   int CharHeight = 16;       // scan lines per row: 16 (25 rows) or 8 (50 rows)
   int CharWidth = 9;         // dots per cell: 9 or 8
   const uint8_t* Font = nullptr;  // 256 glyphs of CharHeight bytes, bit 7 = left dot
+  // The glyphs of cells with attribute bit 3 set when character map select
+  // gives them a map of their own (512 characters); null: Font for all.
+  const uint8_t* FontHigh = nullptr;
   bool LineGraphics = true;  // attribute mode control bit 2: C0h-DFh repeat dot 8 in dot 9
   bool BlinkEnabled = true;  // attribute mode control bit 3: bit 7 blinks; else bright background
   bool BlinkPhaseOn = true;  // blinking cells show their foreground now

@@ -33,6 +33,12 @@ void WriteDac(const uint8_t* palette) {
   WaitOutOfRetrace();
 }
 
+void SetDacEntryColour(uint8_t index, const uint8_t rgb[3]) {
+  std::memcpy(WorkingPalette + 3 * index, rgb, 3);
+  OutPort(DacWriteIndex, index);
+  OutPortBytes(DacData, rgb, 3);
+}
+
 void FadeToRed() {
   for (int step = 0; step < FadeSteps; ++step) {
     for (int i = 0; i < PaletteBytes; i += 3) {

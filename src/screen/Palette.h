@@ -11,5 +11,8 @@ extern uint8_t WorkingPalette[PaletteBytes];
 // Both palettes to zero, as at program start.
 void ResetPalettes();
 void WriteDac(const uint8_t* palette);
+// One DAC entry through the ports, and the same into WorkingPalette, so that
+// a fade starts from what the screen shows.
+void SetDacEntryColour(uint8_t index, const uint8_t rgb[3]);
 void FadeToRed();
 void FadeToSaved();

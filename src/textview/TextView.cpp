@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "formats/CellLoop.h"
+#include "formats/PictureLook.h"
 #include "platform/Platform.h"
 #include "screen/Cursor.h"
 #include "screen/DisplayModes.h"
@@ -15,6 +17,8 @@
 #include "screen/VgaPorts.h"
 
 TextViewerRecord TextViewer;
+
+constexpr uint8_t FiftyRowsMode = 9;  // the display mode of 50 text rows
 
 namespace {
 
@@ -191,7 +195,10 @@ void EndWideLayout() {
 
 // The file's width and the rows' pitch, before its rows are made.
 void TakeWidth(std::string_view name) {
-  const PictureWidth width = TextFileWidth(name);
+  // A picture of cells has its format's width (screen/FileWidth.h's rule).
+  const PictureWidth width = V.Format.Kind == PictureKind::Text
+                                 ? TextFileWidth(name)
+                                 : WidthOfPicture(V.Format.Width, nullptr, 0, NarrowColumns);
   V.Columns = width.ViewColumns < 1 ? 1 : width.ViewColumns;
   V.Pitch = V.Columns <= 80 ? 80 : (V.Columns + 1) / 2 * 2;
   V.PitchBytes = 2 * V.Pitch;
@@ -224,8 +231,29 @@ void Load(std::string_view name, uint16_t bps, uint8_t model) {
   c.Background = 0;
   ClearWholeScreen(0x07);
   OpenStream(V.Reader, name, bps, model);
-  RunLoadingLoop(V.Target, V.Reader);
+  if (V.Format.Kind == PictureKind::Text) {
+    RunLoadingLoop(V.Target, V.Reader);
+  } else {
+    V.CellsShown = RunPictureLoop(V.Target, V.Reader, V.Format);
+  }
   CloseStream(V.Reader);
+}
+
+// The file's kind and width; a picture that is not ANSI text gets a text
+// mode of its own, and its font, palette and letters in it; the rows follow
+// its letters' height and its width. Returns whether a mode was set.
+bool PrepareScreen(std::string_view name, uint8_t modeIndex) {
+  V.Format = ReadPictureFormat(name);
+  V.ScreenRows = TextRowsFor(modeIndex);
+  TakeWidth(name);
+  if (V.Format.Kind == PictureKind::Text) return false;
+  // Pictures with fonts of their own are drawn in letters of 16 lines
+  // unless their font says otherwise.
+  const bool ownLetters = V.Format.Kind == PictureKind::XBin || V.Format.Kind == PictureKind::ArtWorx ||
+                          V.Format.Kind == PictureKind::IceDraw;
+  SetTextMode(V.ScreenRows == 50 && !ownLetters ? TextMode80x50 : TextMode80x25);
+  V.ScreenRows = PictureScreenRows(ShowPictureLook(name, V.Format), V.Pitch);
+  return true;
 }
 
 }  // namespace
@@ -327,19 +355,18 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   V = TextViewerRecord{};
   // What the artist asked for, this file only: the settings stay the user's.
   const SauceHints hints = ReadSauceHints(name.View());
-  V.ScreenRows = hints.FiftyRows ? 50 : TextRowsFor(modeIndex);
   V.SavedTextMode = GetTextMode();
+  const bool modeSet = PrepareScreen(name.View(), hints.FiftyRows ? FiftyRowsMode : modeIndex) || V.ScreenRows == 25;
   V.Pause = pause;
   V.Model = model;
   V.Reader.PacingThreshold = uint16_t(bps / 144);
   V.ScreenRow = 1;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
-  if (V.ScreenRows == 25) SetTextMode(TextMode80x25);
+  if (modeSet && V.Format.Kind == PictureKind::Text) SetTextMode(TextMode80x25);
   V.Video = RealPointer(VideoSegment, 0);
   ApplyTextHints(hints);
-  ApplyBit7(Settings.BackgroundIntensity || hints.Ice);
+  ApplyBit7(Settings.BackgroundIntensity || hints.Ice || V.Format.Ice);
   HideCursor();
-  TakeWidth(name.View());
   if (V.Pitch != 80) SetLinePitch(V.Pitch);
   Load(name.View(), bps, model);
   if (V.Model == ModelReader) {
@@ -351,7 +378,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 
   FadeToRed();
   FreeRows();
-  if (V.ScreenRows == 25) SetTextMode(V.SavedTextMode);
+  // The mode set gives back the VGA's own font, letters and palette.
+  if (modeSet) SetTextMode(V.SavedTextMode);
   UndoTextHints(hints);
   // After the letters are the mode's own again: its panning is theirs.
   EndWideLayout();
@@ -362,13 +390,14 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
-  V.ScreenRows = TextRowsFor(modeIndex);
+  if (PrepareScreen(name.View(), modeIndex) && V.Format.Ice) ApplyBit7(true);
   V.Model = ModelReader;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);
   V.Video = RealPointer(VideoSegment, 0);
-  TakeWidth(name.View());
   Load(name.View(), 0, ModelReader);
   V.Rows.WindowToStart(V.ScreenRows);
+  // A picture of cells that showed none has nothing to draw.
+  if (V.Format.Kind != PictureKind::Text && V.CellsShown == 0) return 0;
   return V.Reached;
 }
 

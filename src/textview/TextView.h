@@ -4,10 +4,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 #include "platform/Platform.h"
 #include "stream/Interpreter.h"
+#include "formats/PictureFormat.h"
 #include "stream/LoadingLoop.h"
 #include "stream/Simd.h"
 #include "stream/StreamReader.h"
@@ -19,9 +21,11 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // the window at the top and nothing drawn, for a caller that shows the rows
 // itself and then calls FreeRows. Returns how many rows from Head the file
 // reached: up to the last row it wrote to or moved the cursor to, so neither
-// the blank rows that fill the window nor the row a final line end opens.
-// The picture is as wide as TextFileWidth says (screen/FileWidth.h), and its
-// rows are TextViewer.Pitch cells.
+// the blank rows that fill the window nor the row a final line end opens;
+// 0 for a picture of cells (BIN, XBin, ...) that has none to show. Such a
+// picture's font, palette and letters are then in the VGA, as the viewer has them.
+// The picture is as wide as TextFileWidth says (screen/FileWidth.h), or
+// its format's header, and its rows are TextViewer.Pitch cells.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 // The first row of the picture LoadTextPicture loaded: Head of the list.
 const TextRow* PictureRows();
@@ -88,6 +92,11 @@ class TextTarget final : public AnsiTarget {
       StoreCells(Row, column, characters, count, readable, behind, Attribute);
       if (Screen != nullptr) StoreCells(Screen, column, characters, count, readable, behind, Attribute);
     }
+    // count cells of (character, attribute) pairs from column on, never past column 80.
+    void PutPairs(uint8_t column, const uint8_t* pairs, std::size_t count) const {
+      std::memcpy(Row + std::size_t(column - 1) * 2, pairs, count * 2);
+      if (Screen != nullptr) std::memcpy(Screen + std::size_t(column - 1) * 2, pairs, count * 2);
+    }
   };
   inline CellWriter Cells();
 
@@ -108,12 +117,16 @@ class TextTarget final : public AnsiTarget {
   void RowSaved();
 };
 
+// A picture's short letters give the screen more rows: as many as the text
+// window holds of 80 columns.
+constexpr int MaxScreenRows = 32768 / RowBytes;
+
 // The viewer's state for one call.
 struct TextViewerRecord {
   TextRowList Rows;
   TextTarget Target;  // the cursor state; Target.Cursor.CurrentRow is a TextRow
   StreamReader Reader;
-  int ScreenRows = 25;  // 25 or 50
+  int ScreenRows = 25;  // 25 or 50; for a picture with its own font, 400 lines of its letters
   int ScreenRow = 1;    // of the current row, from WindowTop
   uint8_t PauseCounter = 24;
   uint16_t SavedTextMode = TextMode80x50;
@@ -135,12 +148,15 @@ struct TextViewerRecord {
   int Reached = 1;
   // The window's rows while loading: screen row k is
   // WindowRows[(Appended + k) % ScreenRows], and Ring is Appended % ScreenRows.
-  std::array<TextRow*, 50> WindowRows{};
+  std::array<TextRow*, MaxScreenRows> WindowRows{};
   int Ring = 0;
   // Appended + ScreenRow of the row "s" saved last: it is on screen row
   // SavedAt - Appended while it has not scrolled away. Only a hint, checked
   // against Target.Cursor.SavedRow.
   int SavedAt = 1;
+  // What kind of picture the file is, and how many cells a picture of cells showed.
+  PictureFormat Format;
+  uint64_t CellsShown = 0;
 };
 
 extern TextViewerRecord TextViewer;

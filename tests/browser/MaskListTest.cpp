@@ -19,9 +19,13 @@ struct MaskCase {
 
 class MaskListTest : public BootedPc {};
 
+// Without a mask file, first node first.
+const std::vector<std::string> DefaultMasks = {"*.PCB", "*.IDF", "*.ADF", "*.XB", "*.BIN",
+                                               "*.DIZ", "*.ASC", "*.NFO", "*.ANS"};
+
 TEST_F(MaskListTest, LoadsTheFirstMaskFileFoundInReverseLineOrder) {
   const MaskCase cases[] = {
-      {"no mask file anywhere", {}, {"BIN"}, {"*.NFO", "*.ANS"}},
+      {"no mask file anywhere", {}, {"BIN"}, DefaultMasks},
       {"three lines", {{"START/KESTREL.MSK", "*.ANS\r\n*.TXT\r\n*.DIZ\r\n"}}, {}, {"*.DIZ", "*.TXT", "*.ANS"}},
       {"empty file", {{"START/KESTREL.MSK", ""}}, {}, {}},
       {"only a 1Ah", {{"START/KESTREL.MSK", "\x1a*.ANS\r\n"}}, {}, {}},
@@ -49,7 +53,7 @@ TEST_F(MaskListTest, LoadsTheFirstMaskFileFoundInReverseLineOrder) {
        {{"START/KESTREL.MSK", "..\\*.ANS\r\nC:\\*.*\r\nART/*.NFO\r\nD:*.TXT\r\nA:\\X\\\r\n\\\\*.DIZ\r\n"}},
        {},
        {"*.DIZ", "", "*.TXT", "*.NFO", "*.*", "*.ANS"}},
-      {"a mask file off the PATH is not found", {{"ELSE/KESTREL.MSK", "*.ELS\r\n"}}, {"BIN"}, {"*.NFO", "*.ANS"}},
+      {"a mask file off the PATH is not found", {{"ELSE/KESTREL.MSK", "*.ELS\r\n"}}, {"BIN"}, DefaultMasks},
   };
   for (const MaskCase& c : cases) {
     SCOPED_TRACE(c.What);
@@ -140,11 +144,14 @@ TEST_F(MaskListTest, OnlyTheMasksOfTheFileAreSearched) {
   EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A.ANS", "B.TXT", "C.DIZ", "[C:]"}));
 }
 
-TEST_F(MaskListTest, WithoutAMaskFileAnsAndNfoFilesAreListed) {
-  for (const char* name : {"A.ANS", "B.TXT", "D.NFO", "KESTREL.MSX"}) Drive.Write(name, "x");
+TEST_F(MaskListTest, WithoutAMaskFileTheArtAndThePicturesOfAPackAreListed) {
+  for (const char* name : {"A.ANS", "B.TXT", "D.NFO", "KESTREL.MSX", "E.ASC", "F.DIZ", "G.BIN", "H.XB", "I.ADF",
+                           "J.IDF", "K.PCB", "L.EXE", "M.XBN"})
+    Drive.Write(name, "x");
   Boot();
   Build();
-  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A.ANS", "D.NFO", "[C:]"}));
+  EXPECT_EQ(ListedNames(), (std::vector<std::string>{"A.ANS", "D.NFO", "E.ASC", "F.DIZ", "G.BIN", "H.XB", "I.ADF",
+                                                     "J.IDF", "K.PCB", "[C:]"}));
 }
 
 TEST_F(MaskListTest, AnEmptyMaskFileListsOnlyDrivesAndDirectories) {

@@ -286,3 +286,56 @@ TEST(Render, AFailureLeavesWhatWasThere) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string XBinWithLook() {
+  // 80 columns, 10 rows, 14-line letters of 512 characters, a palette.
+  std::string file = std::string("XBIN\x1A", 5) + char(80) + char(0) + char(10) + char(0) + char(14) + char(0x13);
+  for (int i = 0; i < 16; ++i) file += {char(i * 4), char((i * 8) & 63), char((i * 9) & 63)};  // 0 stays black
+  for (int c = 0; c < 512; ++c)
+    for (int l = 0; l < 14; ++l) file += char((c * 7 + l * 13) & 0xFF);
+  for (int i = 0; i < 800; ++i) file += {char(0xB0 + i % 40), char((i * 11) & 0xFF)};
+  return file;
+}
+
+TEST(Render, APictureOfCellsIsDrawnInItsLettersAndColoursAsTheViewerShowsIt) {
+  TempDir dir;
+  dir.Write("T.XB", XBinWithLook());
+  const Rendered r = Render(dir, "T.XB");
+  ASSERT_EQ(r.Result.ExitCode, 0) << r.Result.Message;
+  // 8-pixel letters of 14 lines, 80 columns by 10 rows.
+  EXPECT_EQ(r.Picture.Width, 80 * 8);
+  EXPECT_EQ(r.Picture.Height, 10 * 14);
+  const std::vector<pc::Picture> screens = ViewerScreens(dir, "", {"Home"});
+  ASSERT_EQ(screens.size(), 1u);
+  EXPECT_EQ(screens[0].Height, 28 * 14);
+  ExpectScreenIsBand(screens[0], r.Picture, 0, 28, "the XBin");
+}
+
+TEST(Render, AWideBinIsDrawnWhole) {
+  TempDir dir;
+  std::string cells;
+  for (int i = 0; i < 160 * 3; ++i) cells += {char('A' + i % 26), char(0x17)};
+  dir.Write("W.BIN", cells);
+  const Rendered r = Render(dir, "W.BIN");
+  ASSERT_EQ(r.Result.ExitCode, 0) << r.Result.Message;
+  EXPECT_EQ(r.Picture.Width, 160 * 9);
+  EXPECT_EQ(r.Picture.Height, 3 * 16);
+}
+
+TEST(Render, APictureWithNothingToDrawIsRefusedAndNothingIsWritten) {
+  TempDir dir;
+  dir.Write("Z.XB", std::string("XBIN\x1A", 5) + std::string(6, '\0'));
+  dir.Write("E.BIN", "");
+  for (const char* name : {"Z.XB", "E.BIN"}) {
+    SCOPED_TRACE(name);
+    const Rendered r = Render(dir, name);
+    EXPECT_EQ(r.Result.ExitCode, 1);
+    EXPECT_NE(r.Result.Message.find("nothing in it to draw"), std::string::npos) << r.Result.Message;
+    EXPECT_EQ(r.Result.Message.find('\n'), std::string::npos);
+    EXPECT_FALSE(fs::exists(dir.Path() / (std::string(name) + ".png")));
+  }
+}
+
+}  // namespace

@@ -82,6 +82,7 @@ void ComposeCells(const DisplayState& d, Picture& p) {
     stride = cellHeight <= 8 ? 8 : 16;
   }
   const int glyphLines = stride < cellHeight ? stride : cellHeight;
+  const uint8_t* const fontHigh = d.Font != nullptr ? d.FontHigh : nullptr;
 
   uint32_t colour[16];
   AttributeColours(d, colour);
@@ -102,7 +103,7 @@ void ComposeCells(const DisplayState& d, Picture& p) {
       } else {
         bg = colour[attr >> 4];
       }
-      const uint8_t* glyph = font + std::size_t(ch) * stride;
+      const uint8_t* glyph = ((attr & 0x08) && fontHigh != nullptr ? fontHigh : font) + std::size_t(ch) * stride;
       const bool ninth = d.LineGraphics && ExtendsNinthDot(ch);
       uint32_t* out = p.Pixels.data() + std::size_t(row) * cellHeight * p.Width + column * cellWidth;
       const uint32_t diff = fg ^ bg;

@@ -85,6 +85,8 @@ uint64_t DisplayFingerprint(const DisplayState& d) {
     h.Value(blinking && d.BlinkPhaseOn);
     if (d.Font != nullptr && d.CharHeight > 0) h.Bytes(d.Font, std::size_t(d.CharHeight) * 256);
     h.Value(reinterpret_cast<uintptr_t>(d.Font));
+    if (d.FontHigh != nullptr && d.CharHeight > 0) h.Bytes(d.FontHigh, std::size_t(d.CharHeight) * 256);
+    h.Value(d.FontHigh != nullptr);
     if (d.CursorVisible)
       h.Value(uint64_t(d.CursorColumn + 1) << 48 | uint64_t(d.CursorRow + 1) << 32 |
               uint64_t(d.CursorStart) << 16 | uint64_t(d.CursorEnd));

@@ -119,17 +119,21 @@ uint64_t VgaAdapter::NextPhaseChange() const {
   return next;
 }
 
-const uint8_t* VgaAdapter::FontFor(int charHeight) const {
-  if (fontCacheVersion_ != memory.FontVersion() || fontCacheHeight_ != charHeight) {
-    fontCache_.assign(size_t(256 * charHeight), 0);
+const uint8_t* VgaAdapter::FontFor(int map, int charHeight) const {
+  // The low map keeps cache 0; a second map shown beside it, cache 1.
+  FontCache& cache = fontCaches_[map == seq.FontMapLow() ? 0 : 1];
+  if (cache.Version != memory.FontVersion() || cache.Height != charHeight || cache.Map != map) {
+    cache.Glyphs.assign(size_t(256 * charHeight), 0);
     const int rows = std::min(charHeight, VgaMemory::GlyphBytes);
+    const uint8_t* glyphs = memory.FontMemory(map);
     for (int c = 0; c < 256; ++c) {
-      std::memcpy(&fontCache_[size_t(c * charHeight)], &memory.FontMemory()[c * VgaMemory::GlyphBytes], size_t(rows));
+      std::memcpy(&cache.Glyphs[size_t(c * charHeight)], &glyphs[c * VgaMemory::GlyphBytes], size_t(rows));
     }
-    fontCacheVersion_ = memory.FontVersion();
-    fontCacheHeight_ = charHeight;
+    cache.Version = memory.FontVersion();
+    cache.Height = charHeight;
+    cache.Map = map;
   }
-  return fontCache_.data();
+  return cache.Glyphs.data();
 }
 
 DisplayState VgaAdapter::Display() const {
@@ -147,7 +151,8 @@ DisplayState VgaAdapter::Display() const {
     d.CharHeight = crtc.CharacterHeight();
     d.CharWidth = seq.DotsPerChar();
     d.Columns = std::clamp(crtc.HorizontalDisplayChars(), 1, 132);
-    d.Rows = std::clamp(displayLines / scanLinesPerRow, 1, 100);
+    // Short letters make many rows, but no more than the text memory holds.
+    d.Rows = std::clamp(displayLines / scanLinesPerRow, 1, std::max(1, VgaMemory::TextBytes / (2 * d.Columns)));
     // Text addresses count in words: a cell is two bytes. A line is the
     // offset register's pairs of cells, the screen's own width unless a
     // program lays out a longer line and pans over it.
@@ -181,7 +186,9 @@ DisplayState VgaAdapter::Display() const {
         d.PannedCells = textPanned_.data();
       }
     }
-    d.Font = FontFor(d.CharHeight);
+    d.Font = FontFor(seq.FontMapLow(), d.CharHeight);
+    // Two maps: attribute bit 3 picks the glyphs of the second one.
+    d.FontHigh = seq.FontMapHigh() == seq.FontMapLow() ? nullptr : FontFor(seq.FontMapHigh(), d.CharHeight);
     d.LineGraphics = attr.LineGraphics();
     d.BlinkEnabled = attr.Blink();
     d.BlinkPhaseOn = ((frames_ >> 4) & 1) == 0;

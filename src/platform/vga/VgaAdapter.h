@@ -87,7 +87,8 @@ class VgaAdapter {
   VgaMemory memory;
 
  private:
-  const uint8_t* FontFor(int charHeight) const;
+  // The glyphs of a font map at this height, from the character generator.
+  const uint8_t* FontFor(int map, int charHeight) const;
 
   uint8_t misc_ = 0x67;
   uint8_t featureControl_ = 0;
@@ -97,9 +98,14 @@ class VgaAdapter {
   int64_t retraceEnd_ = -1;
   int64_t nextRetrace_ = 0;
   // Glyphs cut to the shown character height, rebuilt when either changes.
-  mutable std::vector<uint8_t> fontCache_;
-  mutable uint32_t fontCacheVersion_ = ~0u;
-  mutable int fontCacheHeight_ = 0;
+  // One for each font the screen may show: the maps of attribute bit 3 clear and set.
+  struct FontCache {
+    std::vector<uint8_t> Glyphs;
+    uint32_t Version = ~0u;
+    int Height = 0;
+    int Map = -1;
+  };
+  mutable FontCache fontCaches_[2];
   // The shown cells of a text line longer than the screen (the offset
   // register's pitch), or panned by pixels: gathered row by row, the panned
   // ones one cell wider.

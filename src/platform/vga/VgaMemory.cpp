@@ -39,6 +39,8 @@ void VgaMemory::Write(uint16_t offset, uint8_t value, const VgaSequencer& seq, c
   const Target t = Decode(offset, seq);
   const uint8_t planes = t.Planes & seq.PlaneMask();
   if (planes == 0) return;
+  // Plane 2 is the character generator: its glyphs change.
+  if (planes & 0x04) ++fontVersion_;
 
   const int mode = gc.WriteMode();
   const int op = gc.LogicalOperation();
@@ -93,6 +95,7 @@ uint8_t VgaMemory::Read(uint16_t offset, const VgaSequencer& seq, const VgaGraph
 void VgaMemory::ClearPlanes() {
   std::memset(planes_, 0, sizeof planes_);
   std::memset(latches_, 0, sizeof latches_);
+  ++fontVersion_;
 }
 
 void VgaMemory::ClearText(uint8_t* text, uint8_t attribute) {
@@ -105,11 +108,21 @@ void VgaMemory::ClearText(uint8_t* text, uint8_t attribute) {
 void VgaMemory::LoadFont(const uint8_t* glyphs, int height) {
   if (height < 1) height = 1;
   if (height > GlyphBytes) height = GlyphBytes;
-  std::memset(font_, 0, sizeof font_);
-  if (glyphs != nullptr) {
-    for (int c = 0; c < 256; ++c) std::memcpy(&font_[c * GlyphBytes], &glyphs[c * height], size_t(height));
-  }
+  std::memset(planes_[2] + MapOffset(0), 0, MapBytes);
+  if (glyphs != nullptr) LoadGlyphs(glyphs, height, 0, 256, 0);
   fontHeight_ = height;
+  ++fontVersion_;
+}
+
+void VgaMemory::LoadGlyphs(const uint8_t* glyphs, int height, int first, int count, int map) {
+  if (glyphs == nullptr || height < 1 || first < 0 || count < 0) return;
+  const int lines = height > GlyphBytes ? GlyphBytes : height;
+  uint8_t* const base = planes_[2] + MapOffset(map & (FontMaps - 1));
+  for (int i = 0; i < count && first + i < 256; ++i) {
+    uint8_t* glyph = base + (first + i) * GlyphBytes;
+    std::memcpy(glyph, glyphs + std::size_t(i) * std::size_t(height), std::size_t(lines));
+    std::memset(glyph + lines, 0, std::size_t(GlyphBytes - lines));
+  }
   ++fontVersion_;
 }
 

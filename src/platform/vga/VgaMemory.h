@@ -1,6 +1,8 @@
 // Display memory: four planes of 64 KiB behind the A000h window, written
 // through the map mask and the graphics controller's write modes; plus the
-// text memory at B800h / B000h and the character generator (font) memory.
+// text memory at B800h / B000h. The character generator is plane 2: eight
+// maps of 256 glyphs, 32 bytes a glyph, map n at 16 KiB x (n & 3) plus
+// 8 KiB x (n >> 2), as a VGA lays them out.
 //
 // In chain-4 (mode 13h before the program unchains it) a CPU address A
 // reaches plane A & 3 at plane offset A >> 2, so a line of 320 pixels takes
@@ -35,9 +37,18 @@ class VgaMemory {
   // Fills text memory with blanks of the given attribute.
   void ClearText(uint8_t* text, uint8_t attribute);
 
-  // Character generator: glyphs of height bytes each, for codes 0-255.
+  static constexpr int MapBytes = 256 * GlyphBytes;
+  static constexpr int FontMaps = 8;
+  static constexpr int MapOffset(int map) { return (map & 3) * 16384 + ((map >> 2) & 1) * 8192; }
+
+  // Character generator: map 0 holds these 256 glyphs of height bytes each,
+  // the lines below them blank; the other maps are left as they are.
   void LoadFont(const uint8_t* glyphs, int height);
-  const uint8_t* FontMemory() const { return font_; }
+  // count glyphs of height bytes each from code first on, into one map (a
+  // block of the BIOS font services); codes past 255 are not written.
+  void LoadGlyphs(const uint8_t* glyphs, int height, int first, int count, int map);
+  // The 256 glyphs of a map, 32 bytes each.
+  const uint8_t* FontMemory(int map = 0) const { return planes_[2] + MapOffset(map); }
   int FontHeight() const { return fontHeight_; }
   uint32_t FontVersion() const { return fontVersion_; }
 
@@ -46,7 +57,6 @@ class VgaMemory {
   uint8_t latches_[4] = {};
   uint8_t colourText_[TextBytes] = {};
   uint8_t monoText_[TextBytes] = {};
-  uint8_t font_[256 * GlyphBytes] = {};
   int fontHeight_ = 16;
   uint32_t fontVersion_ = 0;
 };

@@ -28,6 +28,10 @@ class VgaSequencer {
   int DotsPerChar() const { return (regs_[ClockingMode] & 0x01) ? 8 : 9; }
   // Clocking mode bit 3 halves the dot clock (the 320-pixel 16-colour modes).
   bool HalfDotClock() const { return (regs_[ClockingMode] & 0x08) != 0; }
+  // Character map select: the font map of the cells whose attribute bit 3
+  // is clear (map B: bits 4, 1, 0) and set (map A: bits 5, 3, 2).
+  int FontMapLow() const { return (regs_[CharacterMapSelect] & 0x03) | (regs_[CharacterMapSelect] >> 2 & 0x04); }
+  int FontMapHigh() const { return (regs_[CharacterMapSelect] >> 2 & 0x03) | (regs_[CharacterMapSelect] >> 3 & 0x04); }
   uint8_t PlaneMask() const { return regs_[MapMask] & 0x0F; }
   // Memory mode bit 3: the low two address bits select the plane.
   bool Chain4() const { return (regs_[MemoryMode] & 0x08) != 0; }

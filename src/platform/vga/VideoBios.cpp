@@ -89,21 +89,25 @@ void SetCursorPosition(Machine::Impl& m, int page, uint8_t column, uint8_t row) 
   if (page == m.Bios.Byte(BiosData::ActivePage)) UpdateHardwareCursor(m);
 }
 
-void LoadFont(Machine::Impl& m, int height) {
-  m.Vga.memory.LoadFont(m.TextFont(height), height);
-  // The CRTC follows the character height: rows, cursor, underline.
+// The CRTC follows the character height: rows, cursor, underline.
+void SetCharacterHeight(Machine::Impl& m, int height) {
   auto& crtc = m.Vga.crtc;
   crtc.Set(VgaCrtc::MaximumScanLine, uint8_t((crtc.Get(VgaCrtc::MaximumScanLine) & 0xE0) | (height - 1)));
   crtc.Set(VgaCrtc::UnderlineLocation, uint8_t((crtc.Get(VgaCrtc::UnderlineLocation) & 0xE0) | (height - 1)));
-  const int rows = crtc.VerticalDisplayLines() / height;
+  const int rows = std::min(crtc.VerticalDisplayLines() / height, 256);
   m.Bios.SetByte(BiosData::RowsMinusOne, uint8_t(rows - 1));
   m.Bios.SetWord(BiosData::CharacterHeight, uint16_t(height));
   m.Bios.SetWord(BiosData::PageSize, uint16_t(((rows * Columns(m) * 2) + 0xFF) & ~0xFF));
-  if (height == 8) {
-    SetCursorShape(m, 0x06, 0x07);
+  if (height <= 8) {
+    SetCursorShape(m, uint8_t(height >= 2 ? height - 2 : 0), uint8_t(height - 1));
   } else {
-    SetCursorShape(m, 0x0D, 0x0E);
+    SetCursorShape(m, uint8_t(height - 3), uint8_t(height - 2));
   }
+}
+
+void LoadFont(Machine::Impl& m, int height) {
+  m.Vga.memory.LoadFont(m.TextFont(height), height);
+  SetCharacterHeight(m, height);
 }
 
 // AH=06h (up) and AH=07h (down): lines 0 clears the window.
@@ -215,6 +219,19 @@ void CharacterGenerator(Machine::Impl& m, Registers& r) {
     case 0x14:
     case 0x12:
       if (TextModeSet(m)) LoadFont(m, r.AL() == 0x12 ? 8 : 16);
+      break;
+    case 0x00:
+    case 0x10:
+      // A user font: CX glyphs of BH bytes from ES:BP, codes DX on, into
+      // block BL; 10h then sets the CRTC and the BIOS data for the height.
+      if (r.BH() >= 1 && r.BH() <= VgaMemory::GlyphBytes) {
+        m.Vga.memory.LoadGlyphs(r.EsBp, r.BH(), r.DX, r.CX, r.BL() & 0x07);
+        if (r.AL() == 0x10 && TextModeSet(m)) SetCharacterHeight(m, r.BH());
+      }
+      break;
+    case 0x03:
+      // The block specifier: character map select.
+      m.Vga.seq.Set(VgaSequencer::CharacterMapSelect, uint8_t(r.BL() & 0x3F));
       break;
     case 0x30:
       // The address of a ROM font: 03h/04h the 8x8 font's halves, 06h the 8x16.

@@ -220,3 +220,92 @@ TEST_F(Bios, GetModeAndMonoText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A glyph of its own for each code: its lines count from the code up.
+std::vector<uint8_t> NumberedFont(int height, int salt) {
+  std::vector<uint8_t> glyphs(std::size_t(256 * height));
+  for (int c = 0; c < 256; ++c)
+    for (int l = 0; l < height; ++l) glyphs[std::size_t(c * height + l)] = uint8_t(c + l * 3 + salt);
+  return glyphs;
+}
+
+TEST_F(Bios, UserFontsGoIntoTheirBlocksOfPlaneTwoAndTheHeightSetsTheRows) {
+  struct Case {
+    const char* Name;
+    int Height;
+    int Rows;
+  };
+  for (const Case& c : {Case{"eight lines", 8, 50}, Case{"sixteen", 16, 25}, Case{"ten", 10, 40},
+                        Case{"thirty-two", 32, 12}, Case{"one", 1, 204}}) {
+    SCOPED_TRACE(c.Name);
+    SetTextMode(TextMode80x25);
+    const std::vector<uint8_t> low = NumberedFont(c.Height, 0), high = NumberedFont(c.Height, 77);
+    Registers r;
+    r.AX = 0x1110, r.BX = uint16_t(c.Height << 8 | 0), r.CX = 256, r.DX = 0, r.EsBp = low.data();
+    Int10(r);
+    r.AX = 0x1100, r.BX = uint16_t(c.Height << 8 | 1), r.CX = 128, r.DX = 128, r.EsBp = high.data();
+    Int10(r);
+    // Block 0 at the start of plane 2, block 1 at 16 KiB; 32 bytes a glyph.
+    const uint8_t* plane = machine.Plane(2);
+    for (const int code : {0, 65, 255}) {
+      for (int l = 0; l < 32; ++l) {
+        EXPECT_EQ(plane[code * 32 + l], l < c.Height ? low[std::size_t(code * c.Height + l)] : 0) << code << " " << l;
+        if (code >= 128) {
+          EXPECT_EQ(plane[16384 + code * 32 + l], l < c.Height ? high[std::size_t((code - 128) * c.Height + l)] : 0);
+        }
+      }
+    }
+    EXPECT_EQ(plane[16384 + 65 * 32], 0) << "codes below DX stay as they were";
+    EXPECT_EQ(machine.Crtc(0x09) & 0x1F, c.Height - 1);
+    EXPECT_EQ(*RealPointer(0x40, 0x85), c.Height);
+    WaitRetraceStart();
+    const pc::DisplayState d = machine.Display();
+    EXPECT_EQ(d.CharHeight, c.Height);
+    EXPECT_EQ(d.Rows, c.Rows);
+    EXPECT_EQ(std::memcmp(d.Font, low.data(), low.size()), 0);
+    EXPECT_EQ(d.FontHigh, nullptr) << "one map for both halves until the block specifier says otherwise";
+  }
+}
+
+TEST_F(Bios, TheBlockSpecifierGivesAttributeBitThreeTheSecondMap) {
+  SetTextMode(TextMode80x25);
+  const std::vector<uint8_t> low = NumberedFont(16, 0), high = NumberedFont(16, 101);
+  Registers r;
+  r.AX = 0x1110, r.BX = 0x1000, r.CX = 256, r.DX = 0, r.EsBp = low.data();
+  Int10(r);
+  r.AX = 0x1100, r.BX = 0x1001, r.CX = 256, r.DX = 0, r.EsBp = high.data();
+  Int10(r);
+  r = {};
+  r.AX = 0x1103, r.BX = 0x04;  // map A (bit 3 set) is block 1, map B block 0
+  Int10(r);
+  EXPECT_EQ(machine.Sequencer(0x03), 0x04);
+  uint8_t* text = machine.TextMemory();
+  text[0] = 'A', text[1] = 0x07;  // bit 3 clear
+  text[2] = 'A', text[3] = 0x0F;  // bit 3 set
+  WaitRetraceStart();
+  pc::DisplayState d = machine.Display();
+  ASSERT_NE(d.FontHigh, nullptr);
+  EXPECT_EQ(std::memcmp(d.Font, low.data(), low.size()), 0);
+  EXPECT_EQ(std::memcmp(d.FontHigh, high.data(), high.size()), 0);
+  // A mode set selects map 0 for both again.
+  SetTextMode(TextMode80x25);
+  EXPECT_EQ(machine.Sequencer(0x03), 0x00);
+  WaitRetraceStart();
+  d = machine.Display();
+  EXPECT_EQ(d.FontHigh, nullptr);
+  EXPECT_EQ(std::memcmp(d.Font, machine.Fonts().Font8x16.data(), 4096), 0);
+}
+
+TEST_F(Bios, AFontTallerThanTheCharacterGeneratorIsRefused) {
+  SetTextMode(TextMode80x25);
+  const std::vector<uint8_t> tall(256 * 33, 0xFF);
+  Registers r;
+  r.AX = 0x1110, r.BX = 0x2100, r.CX = 256, r.DX = 0, r.EsBp = tall.data();
+  Int10(r);
+  EXPECT_EQ(std::memcmp(machine.Plane(2), machine.Fonts().Font8x16.data(), 16), 0);
+  EXPECT_EQ(machine.Crtc(0x09) & 0x1F, 15);
+}
+
+}  // namespace
