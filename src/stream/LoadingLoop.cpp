@@ -10,7 +10,9 @@ void ReadKeyDuringLoading(StreamReader& reader) {
   if (ReadKeyCode() == KeyCodes::Esc) reader.StopRequested = true;
 }
 
-void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader) {
+void RunSteppedLoadingLoop(AnsiTarget& target, StreamReader& reader) {
+  // The Reader model never waits, nor does a run without a speed.
+  const bool paced = reader.Bps != 0 && reader.Model != ModelReader;
   ByteSource source(reader);
   CursorState& cursor = target.Cursor;
   while (!source.AllConsumed()) {
@@ -20,13 +22,16 @@ void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader) {
     if (KeyWaiting()) ReadKeyDuringLoading(reader);
     b = DispatchByte(target, source, b);
     if (source.PastEnd()) break;
-    // The pass's bytes, a whole sequence's included, count toward the next wait.
-    reader.PacingCounter = uint16_t(reader.PacingCounter + (source.Consumed() - passStart));
-    PaceWait(reader);
+    if (paced) {
+      // The pass's bytes, a whole sequence's included, count toward the next wait.
+      reader.PacingCounter = uint16_t(reader.PacingCounter + (source.Consumed() - passStart));
+      PaceWait(reader);
+    }
     if (b == LineFeed || cursor.Column == LastColumn + 1) {
       cursor.Column = 1;
       target.NewLine();
     }
   }
+  if (!paced) reader.PacingCounter = 0;
   source.Store();
 }

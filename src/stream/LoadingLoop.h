@@ -7,23 +7,24 @@
 #include <cstddef>
 #include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/Platform.h"
 #include "stream/ByteSource.h"
 #include "stream/Interpreter.h"
 #include "stream/SequenceMemo.h"
+#include "stream/Simd.h"
 #include "stream/StreamReader.h"
 
 // A key came during loading: read it, an extended key whole; Esc sets
 // StopRequested.
 void ReadKeyDuringLoading(StreamReader& reader);
 
-// The loop of a paced Viewer-model run: one pass a byte through the
-// dispatch, a pacing step after each.
-void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader);
+// The loading loop's steps taken one byte at a time, every byte through
+// DispatchByte (the interpreter proper, no run taken whole, no sequence
+// remembered): the end and stop tests, the key test, the dispatch, the
+// pacing step where the reader paces (a speed in the Viewer model), the
+// line end. A paced run is this loop; the tests and the fuzzer hold the
+// loop's fast roads to it.
+void RunSteppedLoadingLoop(AnsiTarget& target, StreamReader& reader);
 
 // How many plain bytes follow from p, whose own byte is plain: at least 1,
 // at most room; the file's bytes of the block run to end. Sixteen at a time
@@ -31,17 +32,8 @@ void RunPacedLoadingLoop(AnsiTarget& target, StreamReader& reader);
 inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::size_t room) {
   std::size_t n = 1;
 #if defined(__SSE2__)
-  using namespace ControlBytes;
-  const __m128i esc = _mm_set1_epi8(char(Esc)), ctrlZ = _mm_set1_epi8(char(CtrlZ));
-  const __m128i cr = _mm_set1_epi8(char(CarriageReturn)), lf = _mm_set1_epi8(char(LineFeed));
-  const __m128i bs = _mm_set1_epi8(char(Backspace));
   while (n < room && end - (p + n) >= 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + n));
-    const __m128i special = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, esc), _mm_cmpeq_epi8(v, ctrlZ)),
-                     _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))),
-        _mm_cmpeq_epi8(v, bs));
-    const unsigned mask = unsigned(_mm_movemask_epi8(special));
+    const unsigned mask = simd::SpecialBytesIn16(p + n);
     if (mask != 0) {
       n += std::size_t(std::countr_zero(mask));
       return n < room ? n : room;
@@ -51,6 +43,30 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
 #endif
   while (n < room && p + n < end && IsPlain(p[n])) ++n;
   return n < room ? n : room;
+}
+
+// A sequence from the memo, with this final byte, that ends before after:
+// acted on and taken up to after with the caller's take, the line end its
+// own. False for a private mode ("=", "?"), which reads on from the source:
+// nothing is taken then. Inline in both loops, whose take and line end
+// differ.
+template <class Target, class Take, class LineEnd>
+[[gnu::always_inline]] inline bool ActOnRememberedSequence(Target& target, ByteSource& source,
+                                                           const SequenceMemo::Entry& seen, uint8_t final,
+                                                           const uint8_t* after, const Take& take,
+                                                           const LineEnd& lineEnd) {
+  if (HasEffect(final)) {
+    // m, C or D: the column stays in 1-80, and no line ends.
+    seen.Effect().ApplyTo(target.Cursor);
+    take(after);
+    return true;
+  }
+  if (final == '=' || final == '?') return false;
+  // The rest read nothing more from the source: it stays where it is.
+  take(after);
+  const uint8_t last = ExecuteOtherSequence(target, source, final, seen.Params);
+  if (last == ControlBytes::LineFeed || target.Cursor.Column == LastColumn + 1) lineEnd();
+  return true;
 }
 
 // Where the loading loop stands after a pass: the position and the end of
@@ -144,22 +160,12 @@ template <class Target>
     case ByteKind::Esc: {
       const SequenceMemo::Entry* seen = nullptr;
       const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
-      const uint8_t final = after != nullptr ? after[-1] : 0;
-      if (after != nullptr && HasEffect(final)) {
-        // m, C or D: the column stays in 1-80, and no line ends.
-        seen->Effect().ApplyTo(cursor);
-        take(after);
-        break;
-      }
       uint8_t last;
-      if (after != nullptr && final != '=' && final != '?') {
-        // The rest read nothing more from the source: it stays where it is.
-        take(after);
-        last = ExecuteOtherSequence(target, source, final, seen->Params);
-        if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
-        break;
-      }
       if (after != nullptr) {
+        // Read before the take, which may read the next block over it.
+        const uint8_t final = after[-1];
+        if (ActOnRememberedSequence(target, source, *seen, final, after, take, lineEnd)) break;
+        // A private mode reads on from the source.
         take(after);
         source.Skip(p);
         last = ExecuteOtherSequence(target, source, final, seen->Params);
@@ -188,15 +194,16 @@ template <class Target>
 // Esc; the reader's counts are up to date when it returns. Target is the
 // target's own type, so that its cell writer (AnsiTarget::Cells) is its own.
 //
-// Without pacing every pass is still what the loop's steps make it (the end
-// and stop tests, the key test after the byte is taken, the dispatch, the
-// line end), but a run of shown bytes up to the end of the row is taken in
-// place, the position and the column in locals. The key test is the
-// machine's flag, a call only when the machine has taken host input since
-// the last test found nothing. A writer whose cells never reach the keyboard
-// (KeyboardUntouched) gets the run whole: nothing it does can bring a key,
-// so the flag read after the run's first byte stands for the tests after
-// all of them. Escape sequences the loop has met before come from its memo.
+// A paced run is RunSteppedLoadingLoop. Without pacing every pass is still
+// what that loop's steps make it (the end and stop tests, the key test after
+// the byte is taken, the dispatch, the line end), but a run of shown bytes
+// up to the end of the row is taken in place, the position and the column in
+// locals. The key test is the machine's flag, a call only when the machine
+// has taken host input since the last test found nothing. A writer whose
+// cells never reach the keyboard (KeyboardUntouched) gets the run whole:
+// nothing it does can bring a key, so the flag read after the run's first
+// byte stands for the tests after all of them. Escape sequences the loop
+// has met before come from its memo.
 //
 // The loop itself runs the passes of art, while the flag says no key can be
 // waiting and no Esc has come: runs, remembered sequences, CR, LF and BS.
@@ -207,7 +214,7 @@ template <class Target>
 template <class Target>
 void RunLoadingLoop(Target& target, StreamReader& reader) {
   if (reader.Bps != 0 && reader.Model != ModelReader) {
-    RunPacedLoadingLoop(target, reader);
+    RunSteppedLoadingLoop(target, reader);
     return;
   }
   using namespace ControlBytes;
@@ -263,24 +270,10 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         if (p + 1 != end) [[likely]] {
           const SequenceMemo::Entry* seen = nullptr;
           const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-          if (after != nullptr) {
-            // The final byte read from the file, not from the entry: the
-            // branches on it need not wait for the memo's load.
-            const uint8_t final = after[-1];
-            if (HasEffect(final)) {
-              // m, C or D: the column stays in 1-80, and no line ends.
-              seen->Effect().ApplyTo(cursor);
-              take(after);
-              continue;
-            }
-            if (final != '=' && final != '?') {
-              // The rest read nothing more from the source: it stays where it is.
-              take(after);
-              const uint8_t last = ExecuteOtherSequence(target, source, final, seen->Params);
-              if (last == LineFeed || cursor.Column == LastColumn + 1) lineEnd();
-              continue;
-            }
-          }
+          // The final byte read from the file, not from the entry: the
+          // branches on it need not wait for the memo's load.
+          if (after != nullptr && ActOnRememberedSequence(target, source, *seen, after[-1], after, take, lineEnd))
+            continue;
         }
       } else if (b == CarriageReturn) {
         take(p + 1);

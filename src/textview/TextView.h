@@ -6,13 +6,10 @@
 #include <cstdint>
 #include <string_view>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "platform/Platform.h"
-#include "stream/LoadingLoop.h"
 #include "stream/Interpreter.h"
+#include "stream/LoadingLoop.h"
+#include "stream/Simd.h"
 #include "stream/StreamReader.h"
 #include "textview/TextRows.h"
 
@@ -42,39 +39,22 @@ inline void StoreCells(uint8_t* row, uint8_t column, const uint8_t* characters, 
   // last sixteen cells, some of them written twice. Fewer are the same
   // stores blended with the cells that are there, from the run's first cell
   // where the row has sixteen cells left, else up to its last.
-  const __m128i attributes = _mm_set1_epi8(char(attribute));
-  const auto store16 = [&](__m128i chars, __m128i keepLow, __m128i keepHigh) {
-    __m128i* out = reinterpret_cast<__m128i*>(cells);
-    const __m128i low = _mm_unpacklo_epi8(chars, attributes), high = _mm_unpackhi_epi8(chars, attributes);
-    const __m128i oldLow = _mm_loadu_si128(out), oldHigh = _mm_loadu_si128(out + 1);
-    _mm_storeu_si128(out, _mm_or_si128(_mm_andnot_si128(keepLow, low), _mm_and_si128(keepLow, oldLow)));
-    _mm_storeu_si128(out + 1, _mm_or_si128(_mm_andnot_si128(keepHigh, high), _mm_and_si128(keepHigh, oldHigh)));
-  };
+  const simd::Vector attributes = simd::Splat(attribute);
   if (count >= 16) {
-    const __m128i none = _mm_setzero_si128();
     uint8_t* const first = cells;
     const std::size_t last = count - 16;
     for (std::size_t i = 0; i < last; i += 16, cells += 32)
-      store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + i)), none, none);
-    cells = first + 2 * last;
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters + last)), none, none);
+      simd::Store16Cells(cells, characters + i, attributes);
+    simd::Store16Cells(first + 2 * last, characters + last, attributes);
     return;
   }
   if (readable >= 16 && column <= LastColumn - 15) {
-    const __m128i n = _mm_set1_epi16(short(count));
-    const __m128i keepLow = _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
-    const __m128i keepHigh = _mm_cmpgt_epi16(n, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters)), _mm_xor_si128(keepLow, _mm_set1_epi8(-1)),
-            _mm_xor_si128(keepHigh, _mm_set1_epi8(-1)));
+    simd::Store16CellsBlended(cells, characters, attributes, simd::CellsKeptFrom(count));
     return;
   }
   if (behind >= 16 - count && column + count >= 17) {
     const std::size_t before = 16 - count;
-    const __m128i n = _mm_set1_epi16(short(before));
-    cells -= 2 * before;
-    store16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(characters - before)),
-            _mm_cmpgt_epi16(n, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7)),
-            _mm_cmpgt_epi16(n, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15)));
+    simd::Store16CellsBlended(cells - 2 * before, characters - before, attributes, simd::CellsKeptBefore(before));
     return;
   }
 #else

@@ -182,6 +182,19 @@ std::vector<Shape> Shapes() {
   shapes.push_back({"a sequence cut by the end", std::string(70, 'x') + "\x1b[1;3"});
   shapes.push_back({"a run cut by a 1Ah", std::string(70, 'x') + "\x1a" + std::string(30, 'y')});
   shapes.push_back({"an ESC as the last byte", std::string(100, 'x') + "\x1b"});
+  // A private mode met before, its final byte the first block's last: the
+  // block read after it lies over that byte, with a J where it stood.
+  {
+    const std::string mode = "\x1b[123456?";
+    std::string edge = mode + "l";
+    while (edge.size() < BlockSize - mode.size()) edge += std::string(std::size_t(61 + edge.size() % 17), 'e') + "\r\n";
+    edge.resize(BlockSize - mode.size(), 'e');
+    edge += mode + "lZ";
+    while (edge.size() < 2 * BlockSize) edge += std::string(std::size_t(53 + edge.size() % 23), 'f') + "\r\n";
+    edge[2 * BlockSize - 1] = 'J';
+    edge += "gh";
+    shapes.push_back({"a remembered private mode that ends a block", edge});
+  }
   return shapes;
 }
 
