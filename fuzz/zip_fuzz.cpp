@@ -3,7 +3,9 @@
 // opened, sized and read in blocks of at most 64512 bytes, the first lines of
 // a few read as text, everything closed. Checks what DOS promises: each
 // name shown is a valid 8.3 name, once in its folder, and opens what it
-// showed; sizes hold; failures are DOS errors, never anything worse.
+// showed; sizes hold; failures are DOS errors, never anything worse. The
+// archive is mounted twice, from memory and from a file by its path as the
+// program mounts it: both drives must show and read the same.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -39,10 +41,14 @@ struct Walker {
   pc::DosDevice& Dos;
   std::size_t Budget = ReadBudget;
   int TextFiles = 0;
+  std::string Seen;  // what the walk met, to compare the two mounts
+
+  void Note(const std::string& what, uint32_t n) { Seen += what + ' ' + std::to_string(n) + '\n'; }
 
   void ReadFile(const std::string& name, uint32_t listedSize) {
     FileHandle file = 0;
     const uint8_t opened = Dos.OpenFile(name, file);
+    Note("open " + name, opened);
     if (opened != DosOk) {
       Check(ReadError(opened));
       return;
@@ -54,10 +60,14 @@ struct Walker {
     for (uint32_t done = 0; done < size && Budget > 0;) {
       const auto n = uint16_t(std::min<std::size_t>({size - done, block.size(), Budget}));
       const uint8_t e = Dos.BlockRead(file, block.data(), n);
+      Note("read", e);
       if (e != DosOk) {
         Check(ReadError(e));
         break;
       }
+      uint32_t sum = 0;
+      for (uint16_t i = 0; i < n; ++i) sum = sum * 31 + uint8_t(block[i]);
+      Note("bytes", sum);
       done += n;
       Budget -= n;
     }
@@ -85,6 +95,7 @@ struct Walker {
   }
 
   void Walk(const std::string& dir, int depth) {
+    Note("enter " + dir, 0);
     if (Dos.ChangeDirectory(dir) != DosOk) return;  // deeper than DOS's 255 characters
     std::string cwd;
     Check(Dos.GetCurrentDirectory(0, cwd) == DosOk && cwd == dir);
@@ -95,6 +106,7 @@ struct Walker {
       Check(names.insert(rec.Name).second);
       if (rec.Name != "." && rec.Name != "..") Check(pc::NormalDosName(rec.Name) == rec.Name);
       found.emplace_back(rec.Name, rec);
+      Note("found " + rec.Name, uint32_t(rec.Attr) << 24 ^ rec.Size);
     }
     Check(depth == 0 ? !names.count("..") : names.count("..") == 1);
     const std::string prefix = dir.back() == '\\' ? dir : dir + "\\";
@@ -111,16 +123,14 @@ struct Walker {
   }
 };
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+// The walk of an archive mounted as drive D:, or why it is none.
+std::string WalkMount(pc::ZipMount mount) {
   // C: is an empty host directory of the run's own: nothing of the host is
   // within reach, and a path that left the archive would find nothing there.
   static const testing_support::TempDir empty;
-  pc::ZipMount mount = pc::MountZipBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!mount.Tree) {
     Check(!mount.Problem.empty());
-    return 0;
+    return "none: " + mount.Problem;
   }
   pc::MachineConfig config;
   config.Mounts = {{'C', empty.Str()}};
@@ -128,9 +138,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   config.HostPathSet = true;
   pc::DosDevice dos(config);
   dos.Mount('D', std::move(mount.Tree));
-  Walker walker{dos};
+  Walker walker{dos, ReadBudget, 0, {}};
   walker.Walk("D:\\", 0);
   Check(dos.OpenFiles() == 0);
   Check(dos.HostPathOf("D:\\") == "");
+  return walker.Seen + "left out " + std::to_string(mount.UnsafeNames);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const testing_support::TempDir files;
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string fromMemory = WalkMount(pc::MountZipBytes(bytes, "fuzz"));
+  const std::string path = (files.Path() / "PACK.ZIP").string();
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || (size != 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) std::abort();
+  }
+  const std::string fromFile = WalkMount(pc::MountZipFile(path));
+  if (fromFile != fromMemory) {
+    std::fprintf(stderr, "from memory:\n%s\nfrom the file:\n%s\n", fromMemory.c_str(), fromFile.c_str());
+    Fail(__LINE__, "the same walk of both mounts");
+  }
   return 0;
 }
