@@ -276,6 +276,13 @@ class ZipTree : public DosTree {
         zip_error_clear(archive_.get());
         return DosReadFault;
       }
+      // An entry libzip cannot open with a valid index is one whose place
+      // the central directory gives past the archive's end: damage.
+      if (code == ZIP_ER_INVAL) {
+        why = "it lies past the end of the archive: the archive is damaged";
+        zip_error_clear(archive_.get());
+        return DosDataError;
+      }
       const uint8_t dos = DosErrorOf(code, zip_error_code_system(error), why);
       zip_error_clear(archive_.get());
       return dos;
