@@ -117,13 +117,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   if (r != reference.Rows.size()) Fail("fewer rows than the interpreter's");
 
-  // As the keys would: to the end, back to the start, and a redraw.
+  // As the keys would: the window placed (at the end in the Viewer model,
+  // at the start in the Reader model), then up, down and up again past a
+  // page's height each way, and a redraw.
   PlaceGraphicsWindow();
   CheckWindow();
-  for (int i = 0; i < 2 * v.RowsPerScreen && v.Rows.WindowBottom->Next != nullptr; ++i) ScrollDownOneRow();
-  CheckWindow();
-  for (int i = 0; i < 3 * v.RowsPerScreen && v.Rows.WindowTop->Prev != nullptr; ++i) ScrollUpOneRow();
-  CheckWindow();
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int i = 0; i < 3 * v.RowsPerScreen && v.Rows.WindowTop->Prev != nullptr && pass != 1; ++i) ScrollUpOneRow();
+    for (int i = 0; i < 3 * v.RowsPerScreen && v.Rows.WindowBottom->Next != nullptr && pass == 1; ++i)
+      ScrollDownOneRow();
+    CheckWindow();
+  }
   RedrawWindow();
   CheckWindow();
   FreeCellRows(v.Rows);

@@ -124,6 +124,11 @@ def graphics_seeds():
     for i, size in enumerate([401, 402, 407, 413, 1600, 1621, 2046, 2091, 3003, 3020, 4142, 7777]):
         write("graphics", "art-%02d.ans" % i, picture(size))
     write("graphics", "long-rows.ans", b"\xdb" * 80 * 120 + b"\r\n" * 40)
+    # Taller than a screen of the smallest cells, in both models and several
+    # cell sizes: short rows, so that the window scrolls over a few pages.
+    for i, size in enumerate([5200, 5205, 5214, 5219, 9612, 9633]):
+        rows = b"".join(ESC + b"[3%dm%02d\xdb\xdb\r\n" % (r % 8, r % 100) for r in range(size // 11 + 1))
+        write("graphics", "tall-%d.ans" % i, rows[:size])
 
 
 def render_seeds():
