@@ -137,6 +137,11 @@ def render_seeds():
     write("render", "empty.ans", b"")
     write("render", "eof-mark.ans", b"text\x1ahidden")
     write("render", "sauce.ans", b"hi\x1aSAUCE00" + b" " * 120)
+    # A record with a title, an author and a group, which the PNG carries.
+    record = (b"SAUCE00" + b"Fuzzed title".ljust(35) + b"\x8e\x99 author".ljust(20) + b"group".ljust(20) +
+              b"19960704" + struct.pack("<I", 30) + b"\x01\x01" + struct.pack("<4H", 80, 2, 0, 0) + b"\x00\x01" +
+              b"IBM VGA".ljust(22, b"\0"))
+    write("render", "sauce-titled.ans", ESC + b"[1;31mtitled art\r\n" + ESC + b"[0m\x1a" + record)
 
 
 def loading_keyed_seeds():
