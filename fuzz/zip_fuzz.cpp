@@ -5,7 +5,8 @@
 // name shown is a valid 8.3 name, once in its folder, and opens what it
 // showed; sizes hold; failures are DOS errors, never anything worse. The
 // archive is mounted twice, from memory and from a file by its path as the
-// program mounts it: both drives must show and read the same.
+// program mounts it: both drives must show and read the same. A small file
+// read whole is read again after a seek back and one from its end.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -57,19 +58,43 @@ struct Walker {
     Check(Dos.FileSize(file, size) == DosOk);
     Check(size == listedSize);
     std::vector<char> block(64512);
+    std::string whole;  // a small file's bytes, for the seeks below
+    bool readAll = true;
     for (uint32_t done = 0; done < size && Budget > 0;) {
       const auto n = uint16_t(std::min<std::size_t>({size - done, block.size(), Budget}));
       const uint8_t e = Dos.BlockRead(file, block.data(), n);
       Note("read", e);
       if (e != DosOk) {
         Check(ReadError(e));
+        readAll = false;
         break;
       }
+      if (size <= 65536) whole.append(block.data(), n);
       uint32_t sum = 0;
       for (uint16_t i = 0; i < n; ++i) sum = sum * 31 + uint8_t(block[i]);
       Note("bytes", sum);
       done += n;
       Budget -= n;
+    }
+    // Back and forth, as the SAUCE reader and the viewers seek: a step back
+    // unpacks the entry again, and must give the bytes read before.
+    if (readAll && whole.size() == size && size > 0) {
+      for (const auto& [offset, origin] : {std::pair{int32_t(size / 3), SeekOrigin::Start},
+                                           std::pair{-int32_t(std::min<uint32_t>(size, 16)), SeekOrigin::End}}) {
+        uint32_t at = 0;
+        const uint8_t e = Dos.Seek(file, offset, origin, at);
+        Note("seek", e);
+        if (e != DosOk) {
+          Check(ReadError(e));
+          continue;
+        }
+        Check(at == (origin == SeekOrigin::Start ? uint32_t(offset) : size + offset));
+        const auto n = uint16_t(std::min<uint32_t>(size - at, 64));
+        const uint8_t r = Dos.BlockRead(file, block.data(), n);
+        Note("read back", r);
+        if (r == DosOk) Check(std::string(block.data(), n) == whole.substr(at, n));
+        else Check(ReadError(r));
+      }
     }
     Check(Dos.Close(file) == DosOk);
     if (size > 65536 || TextFiles++ >= 4) return;
