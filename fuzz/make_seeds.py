@@ -129,6 +129,16 @@ def graphics_seeds():
     for i, size in enumerate([5200, 5205, 5214, 5219, 9612, 9633]):
         rows = b"".join(ESC + b"[3%dm%02d\xdb\xdb\r\n" % (r % 8, r % 100) for r in range(size // 11 + 1))
         write("graphics", "tall-%d.ans" % i, rows[:size])
+    # Every foreground on every background (bright ones by blink, as bright
+    # backgrounds have them) in each of the three shades: more blended
+    # colours than the palette holds, so that the nearest one is taken.
+    cells = b""
+    for fg in range(16):
+        for bg in range(16):
+            sgr = b"0;%s%d;%s%d" % (b"1;" if fg > 7 else b"", 30 + fg % 8, b"5;" if bg > 7 else b"", 40 + bg % 8)
+            cells += ESC + b"[" + sgr + b"m\xb0\xb1\xb2"
+    size = len(cells) + (2 - len(cells) % 4) % 4  # bright backgrounds: size % 4 is 2 or 3
+    write("graphics", "palette-full.ans", cells.ljust(size, b"."))
 
 
 def render_seeds():
