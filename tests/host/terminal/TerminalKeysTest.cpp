@@ -157,7 +157,7 @@ TEST(TerminalKeys, EndlessSequenceIsTheSameHoweverTheReadsCutIt) {
   const std::string ss3 = "\x1bO" + std::string(40, '5') + "Pa";
   for (const std::string& bytes : {csi, ss3}) {
     for (const std::size_t piece : {bytes.size(), std::size_t(1), std::size_t(5), std::size_t(31)}) {
-      SCOPED_TRACE(std::to_string(bytes[1]) + " in pieces of " + std::to_string(piece));
+      SCOPED_TRACE(std::string(bytes[1] == '[' ? "CSI" : "SS3") + " in pieces of " + std::to_string(piece));
       TerminalKeyDecoder d;
       std::vector<TerminalKey> keys;
       for (std::size_t at = 0; at < bytes.size(); at += piece) d.Feed(bytes.substr(at, piece), 0, keys);
