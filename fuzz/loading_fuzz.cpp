@@ -4,7 +4,7 @@
 // out past the file, and a loop that ends; and that the loop's fast roads
 // (runs taken whole, remembered sequences, the text viewer's cell stores)
 // give the cells, cursor and reached row of the interpreter taken one byte
-// at a time.
+// at a time, by the stepped loop that paced runs use.
 //
 // An input whose first byte is FFh is the paced and keyed mode instead
 // (PacedAndKeyed below): keys come during loading, and the paced Viewer-model

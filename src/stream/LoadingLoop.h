@@ -45,16 +45,19 @@ inline std::size_t PlainRunLength(const uint8_t* p, const uint8_t* end, std::siz
   return n < room ? n : room;
 }
 
-// A sequence from the memo, with this final byte, that ends before after:
-// acted on and taken up to after with the caller's take, the line end its
-// own. False for a private mode ("=", "?"), which reads on from the source:
-// nothing is taken then. Inline in both loops, whose take and line end
-// differ.
+// A sequence from the memo (seen) whose final byte is just before after:
+// acted on and taken with the caller's take and line end, and true; false
+// for a private mode ("=", "?"), which reads on from the source and is the
+// caller's, nothing taken. Inline in both loops, whose takes differ. The
+// final byte stays a value of its own here, not a parameter: passed in, it
+// went to the stack in the loop, in front of the switch on it.
 template <class Target, class Take, class LineEnd>
 [[gnu::always_inline]] inline bool ActOnRememberedSequence(Target& target, ByteSource& source,
-                                                           const SequenceMemo::Entry& seen, uint8_t final,
-                                                           const uint8_t* after, const Take& take,
-                                                           const LineEnd& lineEnd) {
+                                                           const SequenceMemo::Entry& seen, const uint8_t* after,
+                                                           const Take& take, const LineEnd& lineEnd) {
+  // The final byte read from the file, not from the entry: the branches on
+  // it need not wait for the memo's load.
+  const uint8_t final = after[-1];
   if (HasEffect(final)) {
     // m, C or D: the column stays in 1-80, and no line ends.
     seen.Effect().ApplyTo(target.Cursor);
@@ -162,10 +165,10 @@ template <class Target>
       const uint8_t* const after = memo.Find(p, end, target.BrightBackgrounds, seen);
       uint8_t last;
       if (after != nullptr) {
-        // Read before the take, which may read the next block over it.
+        if (ActOnRememberedSequence(target, source, *seen, after, take, lineEnd)) break;
+        // A private mode reads on from the source; its final byte is read
+        // before the take, which may read the next block over it.
         const uint8_t final = after[-1];
-        if (ActOnRememberedSequence(target, source, *seen, final, after, take, lineEnd)) break;
-        // A private mode reads on from the source.
         take(after);
         source.Skip(p);
         last = ExecuteOtherSequence(target, source, final, seen->Params);
@@ -270,10 +273,7 @@ void RunLoadingLoop(Target& target, StreamReader& reader) {
         if (p + 1 != end) [[likely]] {
           const SequenceMemo::Entry* seen = nullptr;
           const uint8_t* const after = memo.Find(p + 1, end, target.BrightBackgrounds, seen);
-          // The final byte read from the file, not from the entry: the
-          // branches on it need not wait for the memo's load.
-          if (after != nullptr && ActOnRememberedSequence(target, source, *seen, after[-1], after, take, lineEnd))
-            continue;
+          if (after != nullptr && ActOnRememberedSequence(target, source, *seen, after, take, lineEnd)) continue;
         }
       } else if (b == CarriageReturn) {
         take(p + 1);

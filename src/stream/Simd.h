@@ -1,8 +1,8 @@
 // The sixteen-byte steps of the loading loop and the text viewer's cell
-// stores, the only place that speaks SSE2. Each operation is inline and as
-// the loop's code had it, so that the compiler lays out the same code.
-// Without SSE2 nothing is declared here and callers take their byte-at-a-time
-// roads (test __SSE2__ as this header does).
+// stores, the only place that speaks SSE2. Each operation is always inline
+// and the same instructions the callers wrote out before, so nothing is
+// called on the hot roads. Without SSE2 nothing is declared here and
+// callers take their byte-at-a-time roads (test __SSE2__ as this header does).
 #pragma once
 
 #include <cstddef>
