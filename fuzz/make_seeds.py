@@ -139,11 +139,17 @@ def graphics_seeds():
             cells += ESC + b"[" + sgr + b"m\xb0\xb1\xb2"
     size = len(cells) + (2 - len(cells) % 4) % 4  # bright backgrounds: size % 4 is 2 or 3
     write("graphics", "palette-full.ans", cells.ljust(size, b"."))
+    # Both models, with and without bright backgrounds.
+    colours = extended_colours()
+    for model_bright in range(4):
+        size = len(colours) + (model_bright - len(colours) % 4) % 4
+        write("graphics", "extended-colours-%d.ans" % model_bright, colours.ljust(size, b"."))
 
 
 def render_seeds():
     for i, size in enumerate([300, 301, 302, 303, 2500, 9001]):
         write("render", "art-%d.ans" % i, picture(size))
+    write("render", "extended-colours.ans", extended_colours())
     write("render", "empty.ans", b"")
     write("render", "eof-mark.ans", b"text\x1ahidden")
     write("render", "sauce.ans", b"hi\x1aSAUCE00" + b" " * 120)
@@ -164,7 +170,24 @@ def loading_keyed_seeds():
     write("loading", "keyed-arrows.ans", keyed(12, [(1, 0, 0x48), (3, 0, 0x50), (5, 0x0D, 0x1C)], art))
     write("loading", "keyed-late-esc.ans", keyed(7, [(1, 0x20, 0x39), (30, 0x1B, 0x01)], art))
     write("loading", "keyed-slow.ans", keyed(0, [(1, ord("q"), 0x10), (2, 0x1B, 0x01)], art[:600]))
+    write("loading", "extended-colours.ans", extended_colours())
     write("loading", "keyed-none.ans", keyed(9, [], art[:1500] + b"\x1a" + art[1500:1800]))
+
+
+def extended_colours():
+    """38 and 48 with 5;n and 2;r;g;b: the 256-colour cube and grey ramp at
+    their edges, true colours, values past 255, incomplete forms, and the
+    forms among other parameters."""
+    out = b""
+    for n in [0, 7, 8, 15, 16, 17, 51, 100, 196, 230, 231, 232, 233, 240, 243, 250, 254, 255, 256, 999, 65535]:
+        out += ESC + b"[38;5;%dm\xdb" % n + ESC + b"[48;5;%dm\xb1" % n
+    for rgb in [(0, 0, 0), (255, 255, 255), (80, 80, 80), (128, 0, 0), (1, 2, 3), (300, 70000, 255), (170, 85, 0)]:
+        out += ESC + b"[38;2;%d;%d;%dm\xdb" % rgb + ESC + b"[48;2;%d;%d;%dm\xb2" % rgb
+    out += b"\r\n"
+    for form in [b"38m", b"38;5m", b"38;5;m", b"38;2;1;2m", b"48;2;9m", b"38;7;1m", b"1;38;5;200;4m",
+                 b"0;48;5;21;38;2;255;0;0;5m", b"38;5;12;48;5;3m", b"48;5;9;38m", b"38;;5;1m", b"38:5:1m"]:
+        out += ESC + b"[" + form + b"x" + ESC + b"[0m"
+    return out + b"\r\n"
 
 
 if __name__ == "__main__":
