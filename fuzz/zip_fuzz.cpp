@@ -5,7 +5,10 @@
 // a few read as text, everything closed. Checks what DOS promises: each
 // name shown is a valid 8.3 name, once in its folder, and opens what it
 // showed; sizes hold; failures are DOS errors, never anything worse. An
-// archive inside is a folder, and is walked as one.
+// archive inside is a folder, and is walked as one. The archive is mounted
+// twice, from memory and from a file by its path as the program mounts it:
+// both drives must show and read the same. A small file read whole is read
+// again after a seek back and one from its end.
 // The same bytes also go straight into one of PKZIP 1's decoders, as its
 // compressed stream after a first byte that picks the method: read in
 // pieces of changing sizes, it gives what it gives read byte by byte.
@@ -49,10 +52,14 @@ struct Walker {
   pc::DosDevice& Dos;
   std::size_t Budget = ReadBudget;
   int TextFiles = 0;
+  std::string Seen;  // what the walk met, to compare the two mounts
+
+  void Note(const std::string& what, uint32_t n) { Seen += what + ' ' + std::to_string(n) + '\n'; }
 
   void ReadFile(const std::string& name, uint32_t listedSize) {
     FileHandle file = 0;
     const uint8_t opened = Dos.OpenFile(name, file);
+    Note("open " + name, opened);
     if (opened != DosOk) {
       Check(ReadError(opened));
       return;
@@ -61,15 +68,43 @@ struct Walker {
     Check(Dos.FileSize(file, size) == DosOk);
     Check(size == listedSize);
     std::vector<char> block(64512);
+    std::string whole;  // a small file's bytes, for the seeks below
+    bool readAll = true;
     for (uint32_t done = 0; done < size && Budget > 0;) {
       const auto n = uint16_t(std::min<std::size_t>({size - done, block.size(), Budget}));
       const uint8_t e = Dos.BlockRead(file, block.data(), n);
+      Note("read", e);
       if (e != DosOk) {
         Check(ReadError(e));
+        readAll = false;
         break;
       }
+      if (size <= 65536) whole.append(block.data(), n);
+      uint32_t sum = 0;
+      for (uint16_t i = 0; i < n; ++i) sum = sum * 31 + uint8_t(block[i]);
+      Note("bytes", sum);
       done += n;
       Budget -= n;
+    }
+    // Back and forth, as the SAUCE reader and the viewers seek: a step back
+    // unpacks the entry again, and must give the bytes read before.
+    if (readAll && whole.size() == size && size > 0) {
+      for (const auto& [offset, origin] : {std::pair{int32_t(size / 3), SeekOrigin::Start},
+                                           std::pair{-int32_t(std::min<uint32_t>(size, 16)), SeekOrigin::End}}) {
+        uint32_t at = 0;
+        const uint8_t e = Dos.Seek(file, offset, origin, at);
+        Note("seek", e);
+        if (e != DosOk) {
+          Check(ReadError(e));
+          continue;
+        }
+        Check(at == (origin == SeekOrigin::Start ? uint32_t(offset) : size + offset));
+        const auto n = uint16_t(std::min<uint32_t>(size - at, 64));
+        const uint8_t r = Dos.BlockRead(file, block.data(), n);
+        Note("read back", r);
+        if (r == DosOk) Check(std::string(block.data(), n) == whole.substr(at, n));
+        else Check(ReadError(r));
+      }
     }
     Check(Dos.Close(file) == DosOk);
     if (size > 65536 || TextFiles++ >= 4) return;
@@ -95,6 +130,7 @@ struct Walker {
   }
 
   void Walk(const std::string& dir, int depth) {
+    Note("enter " + dir, 0);
     if (Dos.ChangeDirectory(dir) != DosOk) return;  // deeper than DOS's 255 characters
     std::string cwd;
     Check(Dos.GetCurrentDirectory(0, cwd) == DosOk && cwd == dir);
@@ -105,6 +141,7 @@ struct Walker {
       Check(names.insert(rec.Name).second);
       if (rec.Name != "." && rec.Name != "..") Check(pc::NormalDosName(rec.Name) == rec.Name);
       found.emplace_back(rec.Name, rec);
+      Note("found " + rec.Name, uint32_t(rec.Attr) << 24 ^ rec.Size);
     }
     Check(depth == 0 ? !names.count("..") : names.count("..") == 1);
     const std::string prefix = dir.back() == '\\' ? dir : dir + "\\";
@@ -175,18 +212,14 @@ void FeedDecoders(const uint8_t* data, std::size_t size) {
   Check(bytes.compare(0, pieces.size(), pieces) == 0);
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+// The walk of an archive mounted as drive D:, or why it is none.
+std::string WalkMount(pc::ArchiveMount mount) {
   // C: is an empty host directory of the run's own: nothing of the host is
   // within reach, and a path that left the archive would find nothing there.
   static const testing_support::TempDir empty;
-  FeedDecoders(data, size);
-  // By its first bytes: ZIP to libzip, LHA, RAR and 7z to libarchive.
-  pc::ArchiveMount mount = pc::MountArchiveBytes(std::string(reinterpret_cast<const char*>(data), size), "fuzz");
   if (!mount.Tree) {
     Check(!mount.Problem.empty());
-    return 0;
+    return "none: " + mount.Problem;
   }
   pc::MachineConfig config;
   config.Mounts = {{'C', empty.Str()}};
@@ -194,9 +227,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   config.HostPathSet = true;
   pc::DosDevice dos(config);
   dos.Mount('D', std::move(mount.Tree));
-  Walker walker{dos};
+  Walker walker{dos, ReadBudget, 0, {}};
   walker.Walk("D:\\", 0);
   Check(dos.OpenFiles() == 0);
   Check(dos.HostPathOf("D:\\") == "");
+  return walker.Seen + "left out " + std::to_string(mount.UnsafeNames);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+  static const testing_support::TempDir files;
+  FeedDecoders(data, size);
+  // By its first bytes: ZIP to libzip, LHA, RAR and 7z to libarchive.
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  const std::string fromMemory = WalkMount(pc::MountArchiveBytes(bytes, "fuzz"));
+  const std::string path = (files.Path() / "PACK.ZIP").string();
+  {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (f == nullptr || (size != 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) std::abort();
+  }
+  const std::string fromFile = WalkMount(pc::MountArchiveFile(path));
+  if (fromFile != fromMemory) {
+    std::fprintf(stderr, "from memory:\n%s\nfrom the file:\n%s\n", fromMemory.c_str(), fromFile.c_str());
+    Fail(__LINE__, "the same walk of both mounts");
+  }
   return 0;
 }

@@ -178,15 +178,22 @@ bool CtrlHeld(std::string_view params) {
   return modifier > 1 && ((modifier - 1) & 4) != 0;
 }
 constexpr uint8_t CtrlLeftScan = 0x73, CtrlRightScan = 0x74;
+bool SequenceByte(bool ss3, char c) {
+  return ss3 ? c >= '0' && c <= '9' : uint8_t(c) >= 0x20 && uint8_t(c) <= 0x3F;
+}
 
 // A CSI or SS3 key sequence at the start of p (p[0] is ESC): the bytes it
-// takes, 0 while it is incomplete.
-std::size_t DecodeSequence(std::string_view p, std::vector<TerminalKey>& keys) {
+// takes, 0 while it is incomplete. One that reaches MaxSequence bytes is
+// garbage: those are taken, and endless says the rest of it must be dropped
+// as it comes, so that the keys do not depend on how the reads cut it.
+std::size_t DecodeSequence(std::string_view p, std::vector<TerminalKey>& keys, bool& endless) {
+  endless = false;
   if (p[1] == 'O') {
     // SS3, with an optional modifier before the final byte.
     std::size_t i = 2;
-    while (i < p.size() && p[i] >= '0' && p[i] <= '9') ++i;
-    if (i == p.size()) return p.size() < MaxSequence ? 0 : p.size();
+    while (i < p.size() && i < MaxSequence && SequenceByte(true, p[i])) ++i;
+    if (i == MaxSequence) return endless = true, MaxSequence;
+    if (i == p.size()) return 0;
     DecodeKeypad(p[i], keys);
     return i + 1;
   }
@@ -198,8 +205,9 @@ std::size_t DecodeSequence(std::string_view p, std::vector<TerminalKey>& keys) {
     return 4;
   }
   std::size_t i = 2;
-  while (i < p.size() && uint8_t(p[i]) >= 0x20 && uint8_t(p[i]) <= 0x3F) ++i;
-  if (i == p.size()) return p.size() < MaxSequence ? 0 : p.size();
+  while (i < p.size() && i < MaxSequence && SequenceByte(false, p[i])) ++i;
+  if (i == MaxSequence) return endless = true, MaxSequence;
+  if (i == p.size()) return 0;
   const char final = p[i];
   const std::string_view params = p.substr(2, i - 2);
   const std::size_t before = keys.size();
@@ -240,6 +248,18 @@ void TerminalKeyDecoder::Expire(int64_t now, std::vector<TerminalKey>& keys) {
 bool TerminalKeyDecoder::DecodeOne(std::vector<TerminalKey>& keys, bool timedOut) {
   const std::string_view p = pending_;
   std::size_t used = 0;
+  if (dropping_ != Dropping::None) {
+    // The rest of an endless sequence, its final byte included, as if it
+    // had come whole.
+    const bool ss3 = dropping_ == Dropping::Ss3;
+    while (used < p.size() && SequenceByte(ss3, p[used])) ++used;
+    if (used < p.size()) {
+      dropping_ = Dropping::None;
+      if (ss3 || (uint8_t(p[used]) >= 0x40 && uint8_t(p[used]) <= 0x7E)) ++used;
+    }
+    pending_.erase(0, used);
+    return !pending_.empty();
+  }
   const uint8_t b = uint8_t(p[0]);
 
   if (b == uint8_t(Esc)) {
@@ -254,8 +274,10 @@ bool TerminalKeyDecoder::DecodeOne(std::vector<TerminalKey>& keys, bool timedOut
         used = 2;
       }
     } else if (p[1] == '[' || p[1] == 'O') {
-      used = DecodeSequence(p, keys);
+      bool endless = false;
+      used = DecodeSequence(p, keys, endless);
       if (used == 0) return false;
+      if (endless) dropping_ = p[1] == 'O' ? Dropping::Ss3 : Dropping::Csi;
     } else if (p[1] == Esc) {
       // Terminals that send Alt as an ESC before the key: Alt and a cursor
       // key pans; anything else is Esc, then the key.
@@ -263,7 +285,8 @@ bool TerminalKeyDecoder::DecodeOne(std::vector<TerminalKey>& keys, bool timedOut
       std::vector<TerminalKey> inner;
       std::size_t length = 0;
       if (p[2] == '[' || p[2] == 'O') {
-        length = DecodeSequence(p.substr(1), inner);
+        bool endless = false;  // met again once the Esc before it is taken
+        length = DecodeSequence(p.substr(1), inner, endless);
         if (length == 0) return false;
       }
       if (inner.size() == 1 && inner[0].Type == TerminalKey::Key && Pannable(inner[0].ScanCode) &&

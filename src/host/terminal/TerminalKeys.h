@@ -38,13 +38,18 @@ class TerminalKeyDecoder {
   int64_t Deadline() const {
     return pending_.empty() ? std::numeric_limits<int64_t>::max() : since_ + EscTimeoutNs;
   }
-  void Clear() { pending_.clear(); }
+  void Clear() {
+    pending_.clear();
+    dropping_ = Dropping::None;
+  }
 
  private:
   // Decodes what it can from pending_; false when it needs more bytes.
   bool DecodeOne(std::vector<TerminalKey>& keys, bool timedOut);
 
   std::string pending_;
+  // Within a sequence past its limit: its bytes are dropped as they come.
+  enum class Dropping : uint8_t { None, Csi, Ss3 } dropping_ = Dropping::None;
   int64_t since_ = 0;  // when the first pending byte arrived
 };
 

@@ -148,8 +148,25 @@ TEST(TerminalKeys, EndlessSequenceIsDroppedNotHeld) {
   TerminalKeyDecoder d;
   std::vector<TerminalKey> keys;
   d.Feed("\x1b[" + std::string(100, '1'), 0, keys);
-  d.Feed("x", 0, keys);
+  d.Feed("~x", 0, keys);
   EXPECT_EQ(keys, std::vector<TerminalKey>{Chr('x', 0x2D)});
+}
+
+// A sequence past the decoder's limit is dropped whole, its final byte
+// included, whether it came in one read or in many.
+TEST(TerminalKeys, EndlessSequenceIsTheSameHoweverTheReadsCutIt) {
+  const std::string csi = "\x1b[" + std::string(40, ';') + "1~a";
+  const std::string ss3 = "\x1bO" + std::string(40, '5') + "Pa";
+  for (const std::string& bytes : {csi, ss3}) {
+    for (const std::size_t piece : {bytes.size(), std::size_t(1), std::size_t(5), std::size_t(31)}) {
+      SCOPED_TRACE(std::string(bytes[1] == '[' ? "CSI" : "SS3") + " in pieces of " + std::to_string(piece));
+      TerminalKeyDecoder d;
+      std::vector<TerminalKey> keys;
+      for (std::size_t at = 0; at < bytes.size(); at += piece) d.Feed(bytes.substr(at, piece), 0, keys);
+      d.Expire(TerminalKeyDecoder::EscTimeoutNs, keys);
+      EXPECT_EQ(keys, std::vector<TerminalKey>{Chr('a', 0x1E)});
+    }
+  }
 }
 
 }  // namespace

@@ -544,6 +544,21 @@ TEST(ZipDrive, EntriesThatCannotBeReadAnswerWithADosErrorAndWhy) {
   EXPECT_EQ(dos->Close(file), DosOk);
 }
 
+// The central directory names where each entry's local header lies; one
+// past the end of the archive is damage, said as such.
+TEST(ZipDrive, AnEntryWhoseHeaderLiesPastTheEndIsDamage) {
+  ZipMaker maker;
+  maker.File("FAR.ANS", "far").File("GOOD.ANS", "good");
+  Pack pack;
+  // FAR.ANS is the first entry: its local header's offset is 0.
+  auto dos = pack.Mount(maker, {{std::string("\0\0\0\0FAR.ANS", 11), std::string("\xf0\xff\xff\x7f" "FAR.ANS", 11)}});
+  std::string bytes, why;
+  EXPECT_EQ(ReadAll(*dos, "FAR.ANS", bytes, &why), DosDataError);
+  EXPECT_EQ(why, "its local header lies past the end of the archive: the archive is damaged");
+  EXPECT_EQ(dos->OpenFiles(), 0u);
+  EXPECT_EQ(Read(*dos, "GOOD.ANS"), "good");
+}
+
 TEST(ZipDrive, TenThousandEntriesAreListedAndOpenedByTheirNames) {
   ZipMaker maker;
   for (int i = 0; i < 10000; ++i) {
