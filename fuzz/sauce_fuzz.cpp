@@ -2,6 +2,7 @@
 // program's reader, then its descriptions as the list window takes them.
 // Checks the record against the file's last bytes, the comments against the
 // block before them, that nothing stays open and the list gives its heap back.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "browser/DirectoryList.h"
 #include "browser/ListWindow.h"
 #include "browser/Masks.h"
+#include "platform/Archives.h"
 #include "platform/Machine.h"
 #include "platform/MachineImpl.h"
 #include "platform/Platform.h"
@@ -95,6 +97,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
              std::memcmp(data + size - SauceBytes - 5 - 64u * record.CommentLines, "COMNT", 5) == 0) {
     Fail("comments missed");
   }
+
+  // A file that begins as an archive does is listed as a folder of its
+  // name, with no descriptions.
+  const pc::ArchiveFormat pack =
+      pc::ArchiveFormatOf(std::string_view(reinterpret_cast<const char*>(data), std::min(size, pc::ArchiveSignatureBytes)));
+  if (pc::Readable(pack)) return 0;
 
   // The list window: the author or group, and the title, once.
   LoadMasks();
