@@ -30,6 +30,7 @@ constexpr Named Names[] = {
     {"Right", 0, 0x4D},    {"PgUp", 0, 0x49},   {"PgDn", 0, 0x51},  {"Home", 0, 0x47},  {"End", 0, 0x4F},
     {"F1", 0, 0x3B},       {"F2", 0, 0x3C},     {"F3", 0, 0x3D},    {"F4", 0, 0x3E},    {"F5", 0, 0x3F},
     {"F6", 0, 0x40},       {"F7", 0, 0x41},     {"F8", 0, 0x42},    {"F9", 0, 0x43},    {"F10", 0, 0x44},
+    {"CtrlLeft", 0, 0x73}, {"CtrlRight", 0, 0x74},
 };
 
 std::string Written(const pc::KeyToken& t) {

@@ -52,8 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(fromFile.Rows >= 1);
   pc::Picture picture;
   Check(testing_support::ReadPngFile(job.Output, picture));
-  Check(picture.Width == 720);
-  Check(picture.Height == fromFile.Rows * (job.Rows == 50 ? 8 : 16));
+  // Whole cells of 9 dots, or of 8 for a picture with letters of its own;
+  // a picture's own font may be of any height.
+  Check(picture.Width > 0 && (picture.Width % 9 == 0 || picture.Width % 8 == 0));
+  Check(picture.Height >= fromFile.Rows);
 
   launcher::RenderJob fromInput = job;
   fromInput.File.FromInput = true;

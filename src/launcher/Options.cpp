@@ -93,7 +93,7 @@ void SetColumns(std::string_view value, Options& options) {
   bool digits = !value.empty() && value.size() <= 4;
   for (const char c : value) {
     if (c < '0' || c > '9') digits = false;
-    n = n * 10 + (c - '0');
+    if (digits) n = n * 10 + (c - '0');  // at most four digits
   }
   if (!digits || n < 1 || n > 1000) FailValue("--columns", value, "expected a width from 1 to 1000 columns");
   options.Columns = n;

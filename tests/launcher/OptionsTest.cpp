@@ -213,6 +213,8 @@ std::vector<Case> Cases() {
        },
        ""},
       {"ColumnsZero", {"--columns=0"}, nullptr, "--columns='0': expected a width from 1 to 1000 columns"},
+      {"ColumnsTooManyDigits", {"--columns=99999999999"}, nullptr,
+       "--columns='99999999999': expected a width from 1 to 1000 columns"},
       {"ColumnsTooMany", {"--columns=1001"}, nullptr, "--columns='1001': expected a width from 1 to 1000 columns"},
       {"ColumnsNotANumber", {"--columns=wide"}, nullptr, "--columns='wide': expected a width from 1 to 1000 columns"},
       {"ColumnsSigned", {"--columns=+132"}, nullptr, "--columns='+132': expected a width from 1 to 1000 columns"},
