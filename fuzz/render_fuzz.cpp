@@ -48,6 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // Kestrel's own fonts: the same on every machine, and no font files read.
   job.Font = pc::FontChoice::Own;
   const launcher::RenderResult fromFile = launcher::RenderToPng(job);
+  launcher::RenderJob fromInput = job;
+  fromInput.File.FromInput = true;
+  fromInput.File.Name = "STDIN";
+  fromInput.File.Bytes = std::make_shared<const std::string>(bytes);
+  fromInput.Output = (dir.Path() / "INPUT.PNG").string();
+  // A picture with nothing in it to draw (a damaged header) is refused, and
+  // the same from standard input.
+  if (fromFile.ExitCode == 1) {
+    Check(fromFile.Rows == 0);
+    Check(launcher::RenderToPng(fromInput).ExitCode == 1);
+    return 0;
+  }
   Check(fromFile.ExitCode == 0);
   Check(fromFile.Rows >= 1);
   pc::Picture picture;
@@ -57,11 +69,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Check(picture.Width > 0 && (picture.Width % 9 == 0 || picture.Width % 8 == 0));
   Check(picture.Height >= fromFile.Rows);
 
-  launcher::RenderJob fromInput = job;
-  fromInput.File.FromInput = true;
-  fromInput.File.Name = "STDIN";
-  fromInput.File.Bytes = std::make_shared<const std::string>(bytes);
-  fromInput.Output = (dir.Path() / "INPUT.PNG").string();
   const launcher::RenderResult read = launcher::RenderToPng(fromInput);
   Check(read.ExitCode == 0);
   Check(read.Rows == fromFile.Rows);
