@@ -17,6 +17,7 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -172,6 +173,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     PacedAndKeyed(data, size);
     return 0;
   }
+  // A file that begins as an XBin or an iCE Draw picture is shown as one,
+  // not read as ANSI: the formats target holds those.
+  if ((size >= 5 && std::memcmp(data, "XBIN\x1A", 5) == 0) || (size >= 4 && std::memcmp(data, "\x04" "1.4", 4) == 0))
+    return 0;
   {
     std::FILE* f = std::fopen((drive.Directory.Path() / "F.ANS").c_str(), "wb");
     if (f == nullptr) std::abort();
