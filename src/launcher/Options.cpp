@@ -20,7 +20,7 @@ namespace launcher {
 namespace {
 
 namespace fs = std::filesystem;
-using Goes = OptionSpec::Goes;
+using Goes = OptionEntry::Goes;
 
 // An existing directory as an absolute path without symbolic links, so that
 // the drives and the start directory are compared on the same terms.
@@ -149,7 +149,7 @@ constexpr std::string_view UsageTail =
     "out.\n";
 
 // Name, alias, takes a value, goes with, sets, usage lines.
-const OptionSpec Table[] = {
+const OptionEntry Table[] = {
     {"--display", "", true, Goes::NotWithRender, SetDisplay,
      "  --display=window|terminal|none\n"
      "                      where the monitor is shown: a window, this terminal, or\n"
@@ -230,21 +230,21 @@ const OptionSpec Table[] = {
      "  --version           show the version and exit\n"},
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-  for (const OptionSpec& spec : Table)
-    if (spec.Name == name || (!spec.Alias.empty() && spec.Alias == name)) return &spec;
+const OptionEntry* FindOption(std::string_view name) {
+  for (const OptionEntry& entry : Table)
+    if (entry.Name == name || (!entry.Alias.empty() && entry.Alias == name)) return &entry;
   return nullptr;
 }
 
 // What goes only with --render, and what does not go with it.
-void CheckCombinations(const Options& options, const std::vector<const OptionSpec*>& given) {
-  for (const OptionSpec* spec : given) {
-    const std::string name(spec->Name);
+void CheckCombinations(const Options& options, const std::vector<const OptionEntry*>& given) {
+  for (const OptionEntry* entry : given) {
+    const std::string name(entry->Name);
     // --info only reads: what a run or a picture uses does not go with it.
-    if (options.Info != InfoKind::None && name != "--info" && (spec->With != Goes::Anywhere || name == "--render"))
+    if (options.Info != InfoKind::None && name != "--info" && (entry->With != Goes::Anywhere || name == "--render"))
       Fail(name + " does not go with --info, which only reads the files");
-    if (spec->With == Goes::OnlyWithRender && !options.Render) Fail(name + " goes with --render");
-    if (spec->With == Goes::NotWithRender && options.Render)
+    if (entry->With == Goes::OnlyWithRender && !options.Render) Fail(name + " goes with --render");
+    if (entry->With == Goes::NotWithRender && options.Render)
       Fail(name + " does not go with --render, which shows nothing");
   }
 }
@@ -253,11 +253,11 @@ void CheckCombinations(const Options& options, const std::vector<const OptionSpe
 
 [[noreturn]] void Fail(std::string message) { throw UsageError{std::move(message)}; }
 
-std::span<const OptionSpec> OptionTable() { return Table; }
+std::span<const OptionEntry> OptionTable() { return Table; }
 
 std::string Usage() {
   std::string text(UsageHead);
-  for (const OptionSpec& spec : Table) text += spec.Help;
+  for (const OptionEntry& entry : Table) text += entry.Help;
   text += UsageTail;
   return text;
 }
@@ -312,7 +312,7 @@ void ParseMount(std::string_view value, Options& options) {
 
 Options ParseOptions(int argc, const char* const* argv) {
   Options options;
-  std::vector<const OptionSpec*> given;
+  std::vector<const OptionEntry*> given;
   bool optionsEnded = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -327,19 +327,19 @@ Options ParseOptions(int argc, const char* const* argv) {
     // --name=value, or --name value for the options that take one.
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr || (!spec->TakesValue && eq != std::string_view::npos))
+    const OptionEntry* entry = FindOption(name);
+    if (entry == nullptr || (!entry->TakesValue && eq != std::string_view::npos))
       Fail("unknown option '" + std::string(arg) + "'");
     std::string_view value;
-    if (spec->TakesValue && eq != std::string_view::npos) {
+    if (entry->TakesValue && eq != std::string_view::npos) {
       value = arg.substr(eq + 1);
-      if (spec->ValueOptional && value.empty()) Fail("option " + std::string(name) + "= needs a value after the '='");
-    } else if (spec->TakesValue && !spec->ValueOptional) {
+      if (entry->ValueOptional && value.empty()) Fail("option " + std::string(name) + "= needs a value after the '='");
+    } else if (entry->TakesValue && !entry->ValueOptional) {
       if (i + 1 >= argc) Fail("option " + std::string(name) + " needs a value");
       value = argv[++i];
     }
-    given.push_back(spec);
-    spec->Set(value, options);
+    given.push_back(entry);
+    entry->Set(value, options);
   }
   // --help wins over whatever else is wrong or missing; --version over what
   // goes with what, but a place it would not look at is a mistake.

@@ -52,7 +52,7 @@ struct UsageError {
 
 // One option of the command line. Adding an option is one entry in the
 // table (Options.cpp) and the field it sets in Options.
-struct OptionSpec {
+struct OptionEntry {
   // Where an option makes sense: --render shows nothing, so what only the
   // picture uses goes with it alone, and what only a run uses not with it.
   enum class Goes { Anywhere, OnlyWithRender, NotWithRender };
@@ -66,7 +66,7 @@ struct OptionSpec {
 };
 
 // Every option, in the order the usage text lists them.
-std::span<const OptionSpec> OptionTable();
+std::span<const OptionEntry> OptionTable();
 
 // The text of --help.
 std::string Usage();

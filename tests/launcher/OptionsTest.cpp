@@ -482,10 +482,10 @@ TEST(OptionsTable, EveryOptionHasCases) {
   std::set<std::string> used;
   for (const Case& c : Cases())
     for (const std::string& a : c.Arguments) used.insert(a.substr(0, a.find('=')));
-  for (const launcher::OptionSpec& spec : launcher::OptionTable()) {
-    EXPECT_TRUE(used.count(std::string(spec.Name))) << spec.Name;
-    if (!spec.Alias.empty()) {
-      EXPECT_TRUE(used.count(std::string(spec.Alias))) << spec.Alias;
+  for (const launcher::OptionEntry& entry : launcher::OptionTable()) {
+    EXPECT_TRUE(used.count(std::string(entry.Name))) << entry.Name;
+    if (!entry.Alias.empty()) {
+      EXPECT_TRUE(used.count(std::string(entry.Alias))) << entry.Alias;
     }
   }
 }
@@ -503,8 +503,8 @@ TEST(OptionsTable, TheRunScriptSkipsTheValueOfEveryOptionThatTakesTheNext) {
     for (std::string name; std::getline(names >> std::ws, name, '|');) skipped.insert(name);
   }
   std::set<std::string> taking;
-  for (const launcher::OptionSpec& spec : launcher::OptionTable())
-    if (spec.TakesValue && !spec.ValueOptional) taking.insert(std::string(spec.Name));
+  for (const launcher::OptionEntry& entry : launcher::OptionTable())
+    if (entry.TakesValue && !entry.ValueOptional) taking.insert(std::string(entry.Name));
   EXPECT_EQ(skipped, taking);
 }
 
@@ -514,12 +514,12 @@ TEST(OptionsTable, TheUsageTextListsEveryOptionInItsPlace) {
   EXPECT_EQ(usage.rfind("Usage: kestrel [OPTIONS] [DIRECTORY | FILE | PACK.ZIP]\n", 0), 0u);
   std::size_t last = usage.find("\nOptions:\n");
   ASSERT_NE(last, std::string::npos);
-  for (const launcher::OptionSpec& spec : launcher::OptionTable()) {
-    const std::string help(spec.Help);
-    EXPECT_EQ(help.rfind("  " + std::string(spec.Name), 0), 0u) << help;
-    EXPECT_EQ(help.back(), '\n') << spec.Name;
+  for (const launcher::OptionEntry& entry : launcher::OptionTable()) {
+    const std::string help(entry.Help);
+    EXPECT_EQ(help.rfind("  " + std::string(entry.Name), 0), 0u) << help;
+    EXPECT_EQ(help.back(), '\n') << entry.Name;
     const std::size_t at = usage.find(help);
-    EXPECT_GT(at, last) << spec.Name;
+    EXPECT_GT(at, last) << entry.Name;
     last = at;
   }
   EXPECT_NE(usage.find("\nExit codes: ", last), std::string::npos);
