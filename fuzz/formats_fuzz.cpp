@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "BootedDrive.h"
 #include "formats/CellLoop.h"
 #include "formats/PictureFormat.h"
 #include "platform/Machine.h"
@@ -20,28 +21,9 @@
 
 namespace {
 
-struct Drive {
-  testing_support::TempDir Directory;
-  std::unique_ptr<pc::Machine> Machine;
-
-  Drive() {
-    pc::MachineConfig config;
-    config.Mounts = {{'D', Directory.Str()}};
-    config.StartDirectory = Directory.Str();
-    Machine = std::make_unique<pc::Machine>(config);
-    Machine->Boot();
-  }
-};
-
-Drive& TheDrive() {
-  static Drive drive;
-  return drive;
-}
-
-void Fail(const std::string& what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
-  std::abort();
-}
+using fuzz_support::Drive;
+using fuzz_support::Fail;
+using fuzz_support::TheDrive;
 
 // Keeps nothing but where the cursor is, and what was asked of it.
 class CheckingTarget : public AnsiTarget {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "BootedDrive.h"
 #include "cells/CellRenderer.h"
 #include "gfxview/GraphicsView.h"
 #include "platform/Machine.h"
@@ -25,28 +26,9 @@
 
 namespace {
 
-struct Drive {
-  testing_support::TempDir Directory;
-  std::unique_ptr<pc::Machine> Machine;
-
-  Drive() {
-    pc::MachineConfig config;
-    config.Mounts = {{'D', Directory.Str()}};
-    config.StartDirectory = Directory.Str();
-    Machine = std::make_unique<pc::Machine>(config);
-    Machine->Boot();
-  }
-};
-
-Drive& TheDrive() {
-  static Drive drive;
-  return drive;
-}
-
-void Fail(const std::string& what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
-  std::abort();
-}
+using fuzz_support::Drive;
+using fuzz_support::Fail;
+using fuzz_support::TheDrive;
 
 std::vector<uint8_t> GraphicsModes() {
   std::vector<uint8_t> modes;

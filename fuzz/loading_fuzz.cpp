@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "BootedDrive.h"
 #include "platform/Machine.h"
 #include "screen/FileWidth.h"
 #include "screen/Keys.h"
@@ -33,29 +34,9 @@
 
 namespace {
 
-// The directory outlives the machine: members go in reverse order.
-struct Drive {
-  testing_support::TempDir Directory;
-  std::unique_ptr<pc::Machine> Machine;
-
-  Drive() {
-    pc::MachineConfig config;
-    config.Mounts = {{'D', Directory.Str()}};
-    config.StartDirectory = Directory.Str();
-    Machine = std::make_unique<pc::Machine>(config);
-    Machine->Boot();
-  }
-};
-
-Drive& TheDrive() {
-  static Drive drive;
-  return drive;
-}
-
-void Fail(const std::string& what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
-  std::abort();
-}
+using fuzz_support::Drive;
+using fuzz_support::Fail;
+using fuzz_support::TheDrive;
 
 // The cursor state but its rows, which each target holds in its own way.
 bool SameColumnsAndColours(const CursorState& a, const CursorState& b) {
