@@ -2,7 +2,11 @@
 // of the other formats, so that both show, refuse and bound the same names.
 #include "platform/dos/ArchiveIndex.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "platform/dos/DosDevice.h"
@@ -233,6 +237,16 @@ EntryStamp ArchiveIndex::Stamp(const TreePath& path) const {
   stamp.Size = node->Size > 0xFFFFFFFF ? 0xFFFFFFFFu : uint32_t(node->Size);
   stamp.ReadOnly = true;
   return stamp;
+}
+
+std::string ArchiveFileProblem(const std::string& path, const char* what) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::strerror(errno);
+  if (S_ISDIR(st.st_mode)) return "is a directory";
+  if (!S_ISREG(st.st_mode)) return "is not a file";
+  // An empty file is no archive, whatever a library would make of it.
+  if (st.st_size == 0) return std::string("not ") + what + " (the file is empty)";
+  return "";
 }
 
 }  // namespace pc

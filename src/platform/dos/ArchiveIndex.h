@@ -87,4 +87,8 @@ class ArchiveIndex {
   std::vector<std::string_view> parts_;  // Add's, kept for its next call
 };
 
+// Why the file at `path` cannot be `what` ("a ZIP archive"), checked before
+// a library opens it; empty when it may be.
+std::string ArchiveFileProblem(const std::string& path, const char* what);
+
 }  // namespace pc

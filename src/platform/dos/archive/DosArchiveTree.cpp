@@ -5,7 +5,6 @@
 // entry is kept but libarchive's own buffers. Names never become host paths.
 #include <archive.h>
 #include <archive_entry.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -410,11 +409,7 @@ ArchiveMount Mount(Origin origin, std::string identity) {
 }  // namespace
 
 ArchiveMount MountLibarchiveFile(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return ArchiveMount{nullptr, std::strerror(errno), 0, 0, {}};
-  if (S_ISDIR(st.st_mode)) return ArchiveMount{nullptr, "is a directory", 0, 0, {}};
-  if (!S_ISREG(st.st_mode)) return ArchiveMount{nullptr, "is not a file", 0, 0, {}};
-  if (st.st_size == 0) return ArchiveMount{nullptr, "not an archive (the file is empty)", 0, 0, {}};
+  if (std::string why = ArchiveFileProblem(path, "an archive"); !why.empty()) return ArchiveMount{nullptr, why, 0, 0, {}};
   std::string identity = CanonicalPath(path);
   return Mount(Origin{path, nullptr}, identity.empty() ? path : identity);
 }

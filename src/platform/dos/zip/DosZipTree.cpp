@@ -468,12 +468,8 @@ ZipMount Mount(const SourceMaker& make, std::string identity) {
 }  // namespace
 
 ZipMount MountZipFile(const std::string& path) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return ZipMount{nullptr, std::strerror(errno), 0, 0, {}};
-  if (S_ISDIR(st.st_mode)) return ZipMount{nullptr, "is a directory", 0, 0, {}};
-  if (!S_ISREG(st.st_mode)) return ZipMount{nullptr, "is not a file", 0, 0, {}};
-  // libzip takes an empty file for an empty archive; an empty file is no archive.
-  if (st.st_size == 0) return ZipMount{nullptr, "not a ZIP archive (the file is empty)", 0, 0, {}};
+  // libzip would take an empty file for an empty archive.
+  if (std::string why = ArchiveFileProblem(path, "a ZIP archive"); !why.empty()) return ZipMount{nullptr, why, 0, 0, {}};
   std::string identity = CanonicalPath(path);
   return Mount([&](zip_error_t& error) { return zip_source_file_create(path.c_str(), 0, 0, &error); },
                identity.empty() ? path : identity);
