@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/terminal/ScreenModel.h"
+
 namespace testing_support {
 
 // A pixel no image painted: the terminal's own background.
@@ -155,23 +157,7 @@ class PixelScreen {
     }
   }
 
-  static std::vector<int> Numbers(std::string_view s) {
-    std::vector<int> n;
-    int value = 0;
-    bool any = false;
-    for (char c : s) {
-      if (c == ';') {
-        n.push_back(any ? value : 0);
-        value = 0;
-        any = false;
-      } else if (c >= '0' && c <= '9') {
-        value = value * 10 + (c - '0');
-        any = true;
-      }
-    }
-    n.push_back(any ? value : 0);
-    return n;
-  }
+  static std::vector<int> Numbers(std::string_view s) { return ParameterNumbers(s); }
 
   void Sequence(char final) {
     const std::string seq = "CSI " + params_ + final;

@@ -11,6 +11,25 @@
 
 namespace testing_support {
 
+// A sequence's parameters as numbers: one a ';', an empty one 0.
+inline std::vector<int> ParameterNumbers(std::string_view s) {
+  std::vector<int> n;
+  int value = 0;
+  bool any = false;
+  for (char c : s) {
+    if (c == ';') {
+      n.push_back(any ? value : 0);
+      value = 0;
+      any = false;
+    } else if (c >= '0' && c <= '9') {
+      value = value * 10 + (c - '0');
+      any = true;
+    }
+  }
+  n.push_back(any ? value : 0);
+  return n;
+}
+
 constexpr uint32_t ModelDefault = 0xFF000000u;
 // Palette colours as the model keeps them, apart from 0xRRGGBB: the xterm
 // 256-colour index, or the ANSI colour 0-15 (red before blue, bright + 8).
@@ -214,23 +233,7 @@ class ScreenModel {
     if (column_ < Columns - 1) ++column_;
   }
 
-  std::vector<int> Numbers() const {
-    std::vector<int> n;
-    int value = 0;
-    bool any = false;
-    for (char c : params_) {
-      if (c == ';') {
-        n.push_back(any ? value : 0);
-        value = 0;
-        any = false;
-      } else if (c >= '0' && c <= '9') {
-        value = value * 10 + (c - '0');
-        any = true;
-      }
-    }
-    n.push_back(any ? value : 0);
-    return n;
-  }
+  std::vector<int> Numbers() const { return ParameterNumbers(params_); }
 
   void Sequence(char final) {
     const std::string seq = "CSI " + params_ + final;
