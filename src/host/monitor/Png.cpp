@@ -9,19 +9,25 @@
 #include "host/monitor/Capture.h"
 #include "host/monitor/Monitor.h"
 #include "host/monitor/PngStream.h"
+#include "host/monitor/PngWriter.h"
 #include "platform/Machine.h"
 
 namespace pc {
+
 namespace {
 
-// libpng's own handlers print its words ("Write Error") beside ours: a
-// failure only jumps back, and the caller says what failed.
+// libpng's own handlers print its words ("Write Error") beside ours.
 [[noreturn]] void PngFailed(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void PngWarned(png_structp, png_const_charp) {}
+
+}  // namespace
 
 png_structp NewPngWriter() {
   return png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngFailed, PngWarned);
 }
+
+namespace {
+
 
 // libpng reports errors by longjmp; nothing with a destructor may live
 // between setjmp and the calls that can jump, so the rows are prepared first.

@@ -7,6 +7,8 @@
 #include <charconv>
 #include <csetjmp>
 
+#include "host/monitor/PngWriter.h"
+
 namespace pc {
 namespace {
 
@@ -66,7 +68,7 @@ void ToMemory(png_structp png, png_bytep data, png_size_t size) {
 // calls that can jump.
 bool PalettePng(const uint8_t* dots, int width, int height, const png_color* palette, int colours,
                 std::vector<uint8_t>& out, std::vector<png_bytep>& rows) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = NewPngWriter();
   if (png == nullptr) return false;
   png_infop info = png_create_info_struct(png);
   if (info == nullptr) {
