@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/dos/DosTree.h"
@@ -85,6 +86,25 @@ class ArchiveIndex {
   std::string names_;                // every node's name, one after another
   std::vector<uint32_t> slots_;      // nodes by (folder, name); None where free
   std::vector<std::string_view> parts_;  // Add's, kept for its next call
+};
+
+// An archive's tree: its names are an index, built once at mount, that
+// answers every question but opening a file. The archive stays open (or can
+// be opened again) for the drive's life, so the tree is always ready.
+class IndexedArchiveTree : public DosTree {
+ public:
+  bool Ready() const override { return true; }
+  bool IsDirectory(const TreePath& path) const override { return index_.IsDirectory(path); }
+  uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override { return index_.Read(dir, reading); }
+  uint8_t KeyOf(const TreePath& dir, std::string& key) const override { return index_.KeyOf(dir, key); }
+  EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
+    return index_.Classify(reading, name);
+  }
+  EntryStamp Stamp(const TreePath& path) const override { return index_.Stamp(path); }
+
+ protected:
+  explicit IndexedArchiveTree(std::string identity) : index_(std::move(identity)) {}
+  ArchiveIndex index_;
 };
 
 // Why the file at `path` cannot be `what` ("a ZIP archive"), checked before

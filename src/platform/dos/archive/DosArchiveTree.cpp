@@ -282,9 +282,9 @@ class PackFile : public DosFileSource {
   std::string sizeWrong_;
 };
 
-class PackTree : public DosTree {
+class PackTree : public IndexedArchiveTree {
  public:
-  PackTree(Origin origin, std::string identity) : origin_(std::move(origin)), index_(std::move(identity)) {}
+  PackTree(Origin origin, std::string identity) : IndexedArchiveTree(std::move(identity)), origin_(std::move(origin)) {}
 
   // Lists the archive once; false, with the reason, when it cannot be read.
   bool Load(ArchiveMount& mount) {
@@ -319,15 +319,6 @@ class PackTree : public DosTree {
     }
     return true;
   }
-
-  bool Ready() const override { return true; }
-  bool IsDirectory(const TreePath& path) const override { return index_.IsDirectory(path); }
-  uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override { return index_.Read(dir, reading); }
-  uint8_t KeyOf(const TreePath& dir, std::string& key) const override { return index_.KeyOf(dir, key); }
-  EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
-    return index_.Classify(reading, name);
-  }
-  EntryStamp Stamp(const TreePath& path) const override { return index_.Stamp(path); }
 
   uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const override {
     const ArchiveIndex::Node* node = index_.Find(path);
@@ -392,7 +383,6 @@ class PackTree : public DosTree {
   }
 
   Origin origin_;
-  ArchiveIndex index_;
   std::vector<std::pair<int64_t, std::string>> problems_;  // entries that list but cannot be read, and why
   mutable bool peeked_ = false;
   mutable std::vector<Start> starts_;  // in the archive's order
@@ -409,7 +399,8 @@ ArchiveMount Mount(Origin origin, std::string identity) {
 }  // namespace
 
 ArchiveMount MountLibarchiveFile(const std::string& path) {
-  if (std::string why = ArchiveFileProblem(path, "an archive"); !why.empty()) return ArchiveMount{nullptr, why, 0, 0, {}};
+  if (std::string why = ArchiveFileProblem(path, "an archive"); !why.empty())
+    return ArchiveMount{nullptr, why, 0, 0, {}};
   std::string identity = CanonicalPath(path);
   return Mount(Origin{path, nullptr}, identity.empty() ? path : identity);
 }

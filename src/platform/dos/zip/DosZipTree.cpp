@@ -155,9 +155,10 @@ class ZipFile : public DosFileSource {
   std::string sizeWrong_;  // the entry's data and its size disagree
 };
 
-class ZipTree : public DosTree {
+class ZipTree : public IndexedArchiveTree {
  public:
-  ZipTree(Archive archive, std::string identity) : archive_(std::move(archive)), index_(std::move(identity)) {}
+  ZipTree(Archive archive, std::string identity)
+      : IndexedArchiveTree(std::move(identity)), archive_(std::move(archive)) {}
 
   // Adds the archive's entries but those in `badNames`, and those in
   // `rawNames` by the bytes of their names (both ascending, and known to the
@@ -196,15 +197,6 @@ class ZipTree : public DosTree {
     return true;
   }
 
-  bool Ready() const override { return true; }  // the archive stays open for the drive's life
-  bool IsDirectory(const TreePath& path) const override { return index_.IsDirectory(path); }
-  uint8_t Read(const TreePath& dir, DirectoryReading& reading) const override { return index_.Read(dir, reading); }
-  uint8_t KeyOf(const TreePath& dir, std::string& key) const override { return index_.KeyOf(dir, key); }
-  EntryKind Classify(const DirectoryReading& reading, const std::string& name) const override {
-    return index_.Classify(reading, name);
-  }
-  EntryStamp Stamp(const TreePath& path) const override { return index_.Stamp(path); }
-
   uint8_t Open(const TreePath& path, std::unique_ptr<DosFileSource>& file, std::string& why) const override {
     const ArchiveIndex::Node* node = index_.Find(path);
     if (node == nullptr || node->Directory) return DosFileNotFound;
@@ -241,7 +233,6 @@ class ZipTree : public DosTree {
 
  private:
   Archive archive_;
-  ArchiveIndex index_;
 };
 
 std::string OpenProblem(int code, int systemError) {
@@ -469,7 +460,8 @@ ZipMount Mount(const SourceMaker& make, std::string identity) {
 
 ZipMount MountZipFile(const std::string& path) {
   // libzip would take an empty file for an empty archive.
-  if (std::string why = ArchiveFileProblem(path, "a ZIP archive"); !why.empty()) return ZipMount{nullptr, why, 0, 0, {}};
+  if (std::string why = ArchiveFileProblem(path, "a ZIP archive"); !why.empty())
+    return ZipMount{nullptr, why, 0, 0, {}};
   std::string identity = CanonicalPath(path);
   return Mount([&](zip_error_t& error) { return zip_source_file_create(path.c_str(), 0, 0, &error); },
                identity.empty() ? path : identity);
