@@ -205,5 +205,8 @@ PictureFormat ReadPictureFormat(std::string_view name) {
       --dataEnd;
   }
   DosCloseHandle(file);
-  return DescribePicture(head, got, size, hasRecord ? &record : nullptr, dataEnd, name);
+  PictureFormat f = DescribePicture(head, got, size, hasRecord ? &record : nullptr, dataEnd, name);
+  f.HasRecord = hasRecord;
+  if (hasRecord) f.Record = record;
+  return f;
 }

@@ -41,6 +41,11 @@ struct PictureFormat {
   int32_t PaletteAt = 0;
   int32_t DataStart = 0;  // the first cell's byte
   int32_t DataEnd = 0;    // past the last byte of the cells
+  // The file's SAUCE record, read with the rest, so that the viewers need
+  // not read it again for its width and hints.
+  bool HasRecord = false;
+  SauceRecord Record;
+  const SauceRecord* RecordOrNull() const { return HasRecord ? &Record : nullptr; }
 };
 
 // The format of a file from its first bytes (head, up to 16 of them), its
@@ -51,7 +56,7 @@ PictureFormat DescribePicture(const uint8_t* head, std::size_t headBytes, uint32
                               uint32_t dataEnd, std::string_view name);
 
 // The same for the file `name` (a DOS name), read through DOS: its first
-// bytes, its record and the comment block before it.
+// bytes, its record (kept in the result) and the comment block before it.
 PictureFormat ReadPictureFormat(std::string_view name);
 
 // The EGA's 16 attribute colours among its 64.

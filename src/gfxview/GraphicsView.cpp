@@ -336,10 +336,10 @@ void ViewGraphics(std::string_view fileName, uint8_t modeIndex, uint8_t cellSize
   const ShortText<12> name = fileName;
   const PictureFormat format = ReadPictureFormat(name.View());
   const int columns = format.Kind == PictureKind::Text
-                          ? TextFileWidth(name.View()).ViewColumns
+                          ? TextWidthOf(format.RecordOrNull()).ViewColumns
                           : WidthOfPicture(format.Width, nullptr, 0, NarrowColumns).ViewColumns;
   if (!StartGraphicsView(modeIndex, cellSize, model, columns < 1 ? 1 : columns)) return;
-  if (format.Ice || ReadSauceHints(name.View()).Ice) V.Target.BrightBackgrounds = true;
+  if (format.Ice || HintsTaken(format.RecordOrNull()).Ice) V.Target.BrightBackgrounds = true;
   // A picture's palette gives the miniature's 16 colours, and the blends
   // are mixed from them.
   uint8_t colours[3 * PaletteColours];

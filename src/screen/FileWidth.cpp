@@ -32,8 +32,12 @@ PictureWidth WidthOfPicture(int formatColumns, const SauceRecord* sauce, int giv
   return w;
 }
 
+PictureWidth TextWidthOf(const SauceRecord* sauce) {
+  return WidthOfPicture(NoFormatColumns, sauce, GivenColumns, NarrowColumns);
+}
+
 PictureWidth TextFileWidth(std::string_view dosName) {
   SauceRecord sauce;
   const bool has = ReadSauce(dosName, sauce);
-  return WidthOfPicture(NoFormatColumns, has ? &sauce : nullptr, GivenColumns, NarrowColumns);
+  return TextWidthOf(has ? &sauce : nullptr);
 }

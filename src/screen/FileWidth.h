@@ -8,8 +8,9 @@
 //
 // The viewers take the width before they make their rows: the text viewer
 // (TakeWidth in textview/TextView.cpp) and the graphics viewer (ViewGraphics)
-// ask TextFileWidth, which knows SAUCE and the command line; a format whose
-// header gives a width passes it to WidthOfPicture there instead. The rows
+// ask TextWidthOf with the record ReadPictureFormat read, which knows SAUCE
+// and the command line; a format whose header gives a width passes it to
+// WidthOfPicture there instead. The rows
 // are then ViewColumns wide (80 at least) and the target's Cursor.Width is
 // ViewColumns. A decoder feeds them as the interpreter does
 // (stream/Interpreter.h): the cursor's colours set, PutCell(column,
@@ -46,6 +47,8 @@ PictureWidth WidthOfPicture(int formatColumns, const SauceRecord* sauce, int giv
 // 0 for none. Set by the launcher before the program runs.
 extern int GivenColumns;
 
-// The width of a text file (ANSI, ASCII) by the name the viewers open: from
-// its SAUCE record, else GivenColumns, else 80.
+// The width of a text file (ANSI, ASCII): from its SAUCE record (null for
+// none), else GivenColumns, else 80.
+PictureWidth TextWidthOf(const SauceRecord* sauce);
+// The same by the name the viewers open, its record read through DOS.
 PictureWidth TextFileWidth(std::string_view dosName);

@@ -67,11 +67,10 @@ void ReadSauceSetting() {
   SauceHintsOn = !(value.size() == 3 && Upper(value[0]) == 'O' && Upper(value[1]) == 'F' && Upper(value[2]) == 'F');
 }
 
-SauceHints ReadSauceHints(std::string_view name) {
-  SauceRecord record;
-  if (!SauceHintsOn || !ReadSauce(name, record)) return {};
-  return HintsOf(record);
+SauceHints HintsTaken(const SauceRecord* record) {
+  return SauceHintsOn && record != nullptr ? HintsOf(*record) : SauceHints{};
 }
+
 
 void SetCharacterDots(bool eightDots) {
   // The sequencer is held in reset while its clock changes; 8-dot

@@ -30,9 +30,8 @@ bool ParseVgaFontName(std::string_view name, bool& fiftyRows, uint16_t& codePage
 extern bool SauceHintsOn;
 void ReadSauceSetting();
 
-// The hints of the file `name` (a DOS name), none when it has no record or
-// the hints are off: one more open and read of the file's last 128 bytes.
-SauceHints ReadSauceHints(std::string_view name);
+// The hints of a file's record (null for none), none when the hints are off.
+SauceHints HintsTaken(const SauceRecord* record);
 
 // Once the viewer's text mode is set: the letters' width, the code page and
 // the monitor as the hints ask. Bit 7 stays the caller's. UndoTextHints puts

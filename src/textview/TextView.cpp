@@ -194,10 +194,10 @@ void EndWideLayout() {
 }
 
 // The file's width and the rows' pitch, before its rows are made.
-void TakeWidth(std::string_view name) {
+void TakeWidth() {
   // A picture of cells has its format's width (screen/FileWidth.h's rule).
   const PictureWidth width = V.Format.Kind == PictureKind::Text
-                                 ? TextFileWidth(name)
+                                 ? TextWidthOf(V.Format.RecordOrNull())
                                  : WidthOfPicture(V.Format.Width, nullptr, 0, NarrowColumns);
   V.Columns = width.ViewColumns < 1 ? 1 : width.ViewColumns;
   V.Pitch = V.Columns <= 80 ? 80 : (V.Columns + 1) / 2 * 2;
@@ -242,10 +242,10 @@ void Load(std::string_view name, uint16_t bps, uint8_t model) {
 // The file's kind and width; a picture that is not ANSI text gets a text
 // mode of its own, and its font, palette and letters in it; the rows follow
 // its letters' height and its width. Returns whether a mode was set.
+// V.Format is the file's, read first.
 bool PrepareScreen(std::string_view name, uint8_t modeIndex) {
-  V.Format = ReadPictureFormat(name);
   V.ScreenRows = TextRowsFor(modeIndex);
-  TakeWidth(name);
+  TakeWidth();
   if (V.Format.Kind == PictureKind::Text) return false;
   // Pictures with fonts of their own are drawn in letters of 16 lines
   // unless their font says otherwise.
@@ -354,7 +354,8 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
   // What the artist asked for, this file only: the settings stay the user's.
-  const SauceHints hints = ReadSauceHints(name.View());
+  V.Format = ReadPictureFormat(name.View());
+  const SauceHints hints = HintsTaken(V.Format.RecordOrNull());
   V.SavedTextMode = GetTextMode();
   const bool modeSet = PrepareScreen(name.View(), hints.FiftyRows ? FiftyRowsMode : modeIndex) || V.ScreenRows == 25;
   V.Pause = pause;
@@ -390,6 +391,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex) {
   const ShortText<12> name = fileName;
   V = TextViewerRecord{};
+  V.Format = ReadPictureFormat(name.View());
   if (PrepareScreen(name.View(), modeIndex) && V.Format.Ice) ApplyBit7(true);
   V.Model = ModelReader;
   V.PauseCounter = uint8_t(V.ScreenRows - 1);

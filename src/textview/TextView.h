@@ -24,7 +24,7 @@ void ViewText(std::string_view fileName, bool pause, uint8_t modeIndex, uint16_t
 // the blank rows that fill the window nor the row a final line end opens;
 // 0 for a picture of cells (BIN, XBin, ...) that has none to show. Such a
 // picture's font, palette and letters are then in the VGA, as the viewer has them.
-// The picture is as wide as TextFileWidth says (screen/FileWidth.h), or
+// The picture is as wide as TextWidthOf says (screen/FileWidth.h), or
 // its format's header, and its rows are TextViewer.Pitch cells.
 int LoadTextPicture(std::string_view fileName, uint8_t modeIndex);
 // The first row of the picture LoadTextPicture loaded: Head of the list.
