@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,10 +57,6 @@ void CheckWindow() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   static const std::vector<uint8_t> modes = GraphicsModes();
-  // A file that begins as an XBin or an iCE Draw picture is shown as one,
-  // not read as ANSI: the formats target holds those.
-  if ((size >= 5 && std::memcmp(data, "XBIN\x1A", 5) == 0) || (size >= 4 && std::memcmp(data, "\x04" "1.4", 4) == 0))
-    return 0;
   Drive& drive = TheDrive();
   {
     std::FILE* f = std::fopen((drive.Directory.Path() / "F.ANS").c_str(), "wb");

@@ -17,11 +17,11 @@
 #include <deque>
 #include <filesystem>
 #include <memory>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "BootedDrive.h"
+#include "formats/PictureFormat.h"
 #include "platform/Machine.h"
 #include "screen/FileWidth.h"
 #include "screen/Keys.h"
@@ -154,10 +154,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     PacedAndKeyed(data, size);
     return 0;
   }
-  // A file that begins as an XBin or an iCE Draw picture is shown as one,
-  // not read as ANSI: the formats target holds those.
-  if ((size >= 5 && std::memcmp(data, "XBIN\x1A", 5) == 0) || (size >= 4 && std::memcmp(data, "\x04" "1.4", 4) == 0))
-    return 0;
   {
     std::FILE* f = std::fopen((drive.Directory.Path() / "F.ANS").c_str(), "wb");
     if (f == nullptr) std::abort();
@@ -168,6 +164,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   // that the input stays plain ANSI.
   testing_support::GridTarget target(size % 2 ? 25 : 50, size % 4 >= 2);
   target.BrightBackgrounds = size % 8 >= 4;
+  // A file the text viewer takes for a picture of cells (by its signature or
+  // its record) is not read as ANSI there: the formats target holds those.
+  if (ReadPictureFormat("F.ANS").Kind != PictureKind::Text) return 0;
   // The width the text viewer takes for the file: the command line's, unless
   // the bytes end in a SAUCE record of their own.
   static constexpr int Widths[8] = {80, 80, 80, 80, 132, 160, 255, 41};
